@@ -1,0 +1,10 @@
+# GoogleTest: Debian's prebuilt library natively, Debian's sources rebuilt for Windows.
+if(WIN32)
+  set(NORVIK_GTEST_SOURCE /usr/src/googletest CACHE PATH "googletest source tree")
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${NORVIK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
