@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+namespace norvik {
+
+// Settings of one EQ band as the caller passes them.
+struct Band {
+    double frequency = 1000.0;  // Hz
+    double gain = 0.0;          // dB
+    double q = 1.0;
+    bool enabled = true;
+};
+
+// One peaking band of one channel: a trapezoidal state-variable filter whose three
+// coefficients glide towards their targets.
+struct BandFilter {
+    double g = 0.0;  // tan(pi f / fs)
+    double k = 1.0;  // 1 / (Q A)
+    double m = 0.0;  // (A^2 - 1) k, 0 while the band is inactive
+    double targetG = 0.0;
+    double targetK = 1.0;
+    double targetM = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+};
+
+// Four peaking bands (LOW, LOW MID, HIGH MID, HIGH) for one or two interleaved
+// channels. Every change glides with a 20 ms one-pole smoother unless it is applied
+// immediately, so band edits and switching never click. Bad arguments are clamped or
+// ignored, non-finite audio becomes 0; nothing throws and process never allocates.
+class MasteringEq {
+public:
+    static constexpr unsigned bandCount = 4;
+    static constexpr unsigned maximumChannels = 2;
+
+    MasteringEq();
+
+    // A non-finite rate counts as 48000 Hz; the rate is clamped to 8000..384000 Hz and
+    // the channel count to 1..2 (0 counts as 1). Sets every filter to its target at once
+    // and clears all states.
+    void prepare(double rate, unsigned channels);
+
+    // Ignored for channel >= 2 or band >= 4. Non-finite values become the band's
+    // defaults (frequency) or 0 dB and Q 1, then everything is clamped to the ranges of
+    // the band's extras.
+    void setChannelBand(unsigned channel, unsigned band, const Band& settings, bool immediate);
+
+    // The same settings for both channels.
+    void setBand(unsigned band, const Band& settings, bool immediate);
+
+    // The global switch: while off, every band glides to an exact pass-through.
+    void setEnabled(bool enabled, bool immediate);
+
+    // Recomputes one filter's targets from its stored settings; ignored out of range.
+    void target(unsigned channel, unsigned band, bool immediate);
+
+    // Clears the integrators of all filters; coefficients stay.
+    void reset();
+
+    // In place, interleaved frames of the prepared channel count. A null buffer is
+    // ignored.
+    void process(float* interleaved, std::uint64_t frames);
+
+    // Magnitude of one band of channel 0 at a frequency, from its target coefficients.
+    double response(unsigned band, double frequency) const;
+
+    // The same for channel 0 (channel 0) or channel 1 (any other channel). A band
+    // outside 0..3 answers 1, the level of a band that is not there; a non-finite
+    // frequency answers NaN.
+    double response(unsigned channel, unsigned band, double frequency) const;
+
+    double preparedRate() const { return sampleRate; }
+    unsigned preparedChannels() const { return channels; }
+    bool isEnabled() const { return enabled; }
+
+    // Stored settings and filter of a channel and band; indices out of range read the
+    // last channel or band.
+    const Band& settings(unsigned channel, unsigned band) const;
+    const BandFilter& filter(unsigned channel, unsigned band) const;
+
+private:
+    void computeTargets(unsigned channel, unsigned band, bool immediate);
+
+    BandFilter filters[maximumChannels][bandCount];
+    Band bands[maximumChannels][bandCount];
+    double sampleRate = 48000.0;
+    double smoothing = 0.001;
+    std::uint32_t channels = 2;
+    bool enabled = true;
+};
+
+} // namespace norvik

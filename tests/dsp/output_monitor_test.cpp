@@ -1,0 +1,260 @@
+#include "norvik/dsp/output_monitor.h"
+
+#include "allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using norvik::OutputMonitor;
+using norvik::Telemetry;
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+// Output frames until the first window completes (0 if none does within the limit).
+std::size_t framesToWindow(OutputMonitor& monitor, std::size_t limit = 20000) {
+    for (std::size_t n = 1; n <= limit; ++n) {
+        if (monitor.output(0.1, 0.1)) return n;
+    }
+    return 0;
+}
+
+bool allZero(const float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values[i] != 0.0f) return false;
+    }
+    return true;
+}
+
+TEST(OutputMonitor, WindowIsAThirtiethOfASecond) {
+    struct Case {
+        double rate;
+        std::size_t frames;
+    };
+    const Case cases[] = {{44100, 1470}, {48000, 1600}, {96000, 3200}, {45, 1},
+                          {29, 1},       {0, 1},        {-48000, 1},   {nan, 1}};
+    for (const auto& c : cases) {
+        OutputMonitor monitor;
+        monitor.prepare(c.rate, 2);
+        EXPECT_EQ(framesToWindow(monitor), c.frames) << c.rate;
+        monitor.frame(0);
+        EXPECT_EQ(framesToWindow(monitor), c.frames) << c.rate << ", second window";
+    }
+    OutputMonitor constructed;
+    EXPECT_EQ(framesToWindow(constructed), 1600u);
+    const Telemetry t = constructed.frame(0);
+    EXPECT_EQ(t.sampleRate, 48000.0);
+    EXPECT_EQ(t.channels, 2u);
+    EXPECT_EQ(t.frames, 1600u);
+}
+
+TEST(OutputMonitor, FreshWindowIsSilent) {
+    OutputMonitor monitor;
+    monitor.prepare(44100, 2);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.frames, 0u);
+    EXPECT_EQ(t.sampleRate, 44100.0);
+    EXPECT_EQ(t.channels, 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(t.inputPeak[c], 0.0f);
+        EXPECT_EQ(t.inputRms[c], 0.0f);
+        EXPECT_EQ(t.outputPeak[c], 0.0f);
+        EXPECT_EQ(t.outputRms[c], 0.0f);
+    }
+    EXPECT_EQ(t.attenuation, 0.0f);
+    EXPECT_TRUE(allZero(t.waveLeft, 1024));
+    EXPECT_TRUE(allZero(t.waveRight, 1024));
+}
+
+TEST(OutputMonitor, PeaksAndRmsPerWindow) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    monitor.input(0.5, -1.0);
+    monitor.input(-0.5, 0.0);
+    monitor.input(nan, inf);  // counts as a silent frame
+    monitor.input(0.5, 0.0);
+    monitor.output(-0.25, 0.75);
+    monitor.output(0.25, -inf);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.inputPeak[0], 0.5f);
+    EXPECT_EQ(t.inputPeak[1], 1.0f);
+    EXPECT_FLOAT_EQ(t.inputRms[0], static_cast<float>(std::sqrt(0.75 / 4)));
+    EXPECT_FLOAT_EQ(t.inputRms[1], 0.5f);
+    EXPECT_EQ(t.outputPeak[0], 0.25f);
+    EXPECT_EQ(t.outputPeak[1], 0.75f);
+    EXPECT_FLOAT_EQ(t.outputRms[0], 0.25f);
+    EXPECT_FLOAT_EQ(t.outputRms[1], static_cast<float>(std::sqrt(0.5625 / 2)));
+    EXPECT_EQ(t.waveRight[1023], 0.0f) << "a non-finite output sample is stored as 0";
+    EXPECT_EQ(t.waveRight[1022], 0.75f);
+    EXPECT_EQ(t.frames, 2u);
+
+    // The next window starts from nothing; frames and the rings carry on.
+    monitor.output(0.125, 0.0);
+    const Telemetry next = monitor.frame(0);
+    EXPECT_EQ(next.inputPeak[0], 0.0f);
+    EXPECT_EQ(next.inputRms[1], 0.0f);
+    EXPECT_EQ(next.outputPeak[0], 0.125f);
+    EXPECT_EQ(next.outputPeak[1], 0.0f);
+    EXPECT_EQ(next.outputRms[0], 0.125f);
+    EXPECT_EQ(next.frames, 3u);
+    EXPECT_EQ(next.waveLeft[1021], -0.25f);
+    EXPECT_EQ(next.waveLeft[1023], 0.125f);
+}
+
+TEST(OutputMonitor, DiscardedWindowLeavesNoTrace) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    monitor.input(0.9, 0.9);
+    monitor.observeGain(0.1);
+    monitor.output(0.9, 0.9);
+    monitor.discardWindow();
+    monitor.output(0.5, 0.5);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.inputPeak[0], 0.0f);
+    EXPECT_EQ(t.outputPeak[0], 0.5f);
+    EXPECT_EQ(t.outputRms[1], 0.5f);
+    EXPECT_EQ(t.attenuation, 0.0f);
+    EXPECT_EQ(t.frames, 2u);
+    EXPECT_EQ(t.waveLeft[1022], 0.9f);
+}
+
+TEST(OutputMonitor, NonFiniteLeftSampleIsStoredAsZero) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    monitor.output(nan, 0.5);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.waveLeft[1023], 0.0f);
+    EXPECT_EQ(t.waveRight[1023], 0.5f);
+    EXPECT_EQ(t.outputPeak[0], 0.0f);
+    EXPECT_EQ(t.outputRms[0], 0.0f);
+}
+
+TEST(OutputMonitor, MonoIgnoresTheRightChannel) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 1);
+    for (int n = 0; n < 2000; ++n) {
+        monitor.input(0.5, 0.7);
+        monitor.output(0.25, 0.7);
+    }
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.channels, 1u);
+    EXPECT_EQ(t.inputPeak[0], 0.5f);
+    EXPECT_EQ(t.inputPeak[1], 0.0f);
+    EXPECT_EQ(t.inputRms[1], 0.0f);
+    EXPECT_EQ(t.outputPeak[0], 0.25f);
+    EXPECT_EQ(t.outputPeak[1], 0.0f);
+    EXPECT_EQ(t.outputRms[1], 0.0f);
+    EXPECT_TRUE(allZero(t.waveRight, 1024));
+    EXPECT_EQ(t.waveLeft[0], 0.25f);
+}
+
+TEST(OutputMonitor, NoChannelsRecordsSilence) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 0);
+    monitor.input(0.5, 0.5);
+    monitor.output(0.5, 0.5);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.inputPeak[0], 0.0f);
+    EXPECT_EQ(t.outputPeak[0], 0.0f);
+    EXPECT_EQ(t.waveLeft[1023], 0.0f);
+    EXPECT_EQ(t.frames, 1u);
+}
+
+TEST(OutputMonitor, AttenuationIsTheLargestReduction) {
+    struct Case {
+        std::vector<double> gains;
+        float argument;
+        float attenuation;
+    };
+    const Case cases[] = {
+        {{0.0}, 0.0f, 240.0f},           // clamped to 1e-12
+        {{-1.0}, 0.0f, 240.0f},
+        {{2.0}, 0.0f, 0.0f},             // clamped to 1
+        {{nan, inf}, 0.0f, 0.0f},        // ignored
+        {{0.5, 0.25, 0.9}, 0.0f, static_cast<float>(-20 * std::log10(0.25))},
+        {{0.5}, 10.0f, 10.0f},           // the caller's figure when it is larger
+        {{0.5}, -5.0f, static_cast<float>(-20 * std::log10(0.5))},
+        {{}, 3.0f, 3.0f},
+        {{}, std::numeric_limits<float>::quiet_NaN(), 0.0f},  // never reaches the record
+        {{0.1}, std::numeric_limits<float>::infinity(), 20.0f},
+    };
+    for (const auto& c : cases) {
+        OutputMonitor monitor;
+        monitor.prepare(48000, 2);
+        for (double g : c.gains) monitor.observeGain(g);
+        const Telemetry t = monitor.frame(c.argument);
+        EXPECT_FLOAT_EQ(t.attenuation, c.attenuation) << c.argument;
+        EXPECT_EQ(monitor.frame(0).attenuation, 0.0f) << "the next window starts at unity gain";
+    }
+}
+
+TEST(OutputMonitor, WavesRunOldestToNewest) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    for (int n = 1; n <= 3; ++n) monitor.output(n, -n);
+    const Telemetry early = monitor.frame(0);
+    EXPECT_TRUE(allZero(early.waveLeft, 1021));
+    EXPECT_EQ(early.waveLeft[1021], 1.0f);
+    EXPECT_EQ(early.waveLeft[1023], 3.0f);
+    EXPECT_EQ(early.waveRight[1023], -3.0f);
+
+    for (int n = 4; n <= 1025; ++n) monitor.output(n, -n);
+    const Telemetry t = monitor.frame(0);
+    for (int i = 0; i < 1024; ++i) {
+        ASSERT_EQ(t.waveLeft[i], static_cast<float>(i + 2)) << i;
+        ASSERT_EQ(t.waveRight[i], static_cast<float>(-(i + 2))) << i;
+    }
+    EXPECT_EQ(t.frames, 1025u);
+}
+
+TEST(OutputMonitor, PrepareStartsAfresh) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    for (int n = 0; n < 700; ++n) {
+        monitor.input(0.3, 0.3);
+        monitor.output(0.3, 0.3);
+    }
+    monitor.observeGain(0.5);
+    monitor.prepare(44100, 1);
+    EXPECT_EQ(framesToWindow(monitor), 1470u) << "the window count starts at 0 again";
+    monitor.prepare(44100, 1);
+    const Telemetry t = monitor.frame(0);
+    EXPECT_EQ(t.frames, 0u);
+    EXPECT_EQ(t.attenuation, 0.0f);
+    EXPECT_EQ(t.inputPeak[0], 0.0f);
+    EXPECT_TRUE(allZero(t.waveLeft, 1024));
+}
+
+TEST(OutputMonitor, MeteringAllocatesNothing) {
+    OutputMonitor monitor;
+    monitor.prepare(48000, 2);
+    std::size_t windows = 0;
+    std::size_t allocations = 0;
+    {
+        dsptest::AllocationCounter counter;
+        for (int n = 0; n < 5000; ++n) {
+            monitor.beginBlock();
+            monitor.input(0.5, -0.5);
+            monitor.observeGain(0.5);
+            if (monitor.output(0.4, -0.4)) {
+                ++windows;
+                if (windows % 2 == 0) {
+                    monitor.discardWindow();
+                } else {
+                    volatile float a = monitor.frame(1.0f).attenuation;
+                    (void)a;
+                }
+            }
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(windows, 3u);
+}
+
+} // namespace
