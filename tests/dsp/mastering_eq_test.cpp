@@ -61,6 +61,7 @@ TEST(MasteringEq, PeakingBandResponse) {
     // Untouched bands and bands that do not exist are flat.
     EXPECT_NEAR(eq.response(0, 1000), 1.0, 1e-15);
     EXPECT_EQ(eq.response(4, 1000), 1.0);
+    EXPECT_TRUE(std::isnan(eq.response(1, nan)));
 }
 
 TEST(MasteringEq, ResponseReadsTheChosenChannel) {
@@ -178,7 +179,7 @@ void expectSameState(const MasteringEq& a, const MasteringEq& b) {
     }
 }
 
-TEST(MasteringEq, OutOfRangeIndicesChangeNothing) {
+TEST(MasteringEq, IgnoredArgumentsChangeNothing) {
     MasteringEq eq;
     eq.prepare(48000, 2);
     const MasteringEq before = eq;
@@ -187,6 +188,7 @@ TEST(MasteringEq, OutOfRangeIndicesChangeNothing) {
     eq.setBand(4, Band{100, 12, 2, true}, true);
     eq.target(2, 0, true);
     eq.target(0, 4, true);
+    eq.process(nullptr, 512);
     expectSameState(eq, before);
 }
 

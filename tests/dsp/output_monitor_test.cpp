@@ -37,7 +37,8 @@ TEST(OutputMonitor, WindowIsAThirtiethOfASecond) {
         std::size_t frames;
     };
     const Case cases[] = {{44100, 1470}, {48000, 1600}, {96000, 3200}, {45, 1},
-                          {29, 1},       {0, 1},        {-48000, 1},   {nan, 1}};
+                          {29, 1},       {0, 1},        {-48000, 1},   {nan, 1},
+                          {1e300, 0}};  // a window too long to see here, but no overflow
     for (const auto& c : cases) {
         OutputMonitor monitor;
         monitor.prepare(c.rate, 2);

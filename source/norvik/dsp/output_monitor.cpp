@@ -61,7 +61,7 @@ bool OutputMonitor::output(double left, double right) {
     image.outputPeak[1] = std::max(image.outputPeak[1], std::fabs(r));
     sumSquares[2] += left * left;
     sumSquares[3] += right * right;
-    ringPosition = (ringPosition + 1) % waveLength;
+    ringPosition = (ringPosition + 1) % telemetryWaveLength;
     ++outputCount;
     ++image.frames;
     if (++windowCount >= windowLength) {
@@ -87,10 +87,10 @@ Telemetry OutputMonitor::frame(float attenuation) {
     const float observed = static_cast<float>(-20.0 * std::log10(minimumGain));
     record.attenuation = std::isfinite(attenuation) ? std::max(observed, attenuation) : observed;
     // Unroll the rings so that index 0 is the oldest sample.
-    const std::size_t older = waveLength - ringPosition;
-    std::copy(image.waveLeft + ringPosition, image.waveLeft + waveLength, record.waveLeft);
+    const std::size_t older = telemetryWaveLength - ringPosition;
+    std::copy(image.waveLeft + ringPosition, image.waveLeft + telemetryWaveLength, record.waveLeft);
     std::copy(image.waveLeft, image.waveLeft + ringPosition, record.waveLeft + older);
-    std::copy(image.waveRight + ringPosition, image.waveRight + waveLength, record.waveRight);
+    std::copy(image.waveRight + ringPosition, image.waveRight + telemetryWaveLength, record.waveRight);
     std::copy(image.waveRight, image.waveRight + ringPosition, record.waveRight + older);
     discardWindow();
     return record;

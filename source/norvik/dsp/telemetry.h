@@ -7,7 +7,7 @@
 
 namespace norvik {
 
-inline constexpr std::size_t waveLength = 1024;
+inline constexpr std::size_t telemetryWaveLength = 1024;
 
 // One metering window as the processor sends it to the controller. The layout is a
 // wire format (the data-exchange block is exactly this record), so every offset is
@@ -21,8 +21,8 @@ struct Telemetry {
     float outputPeak[2];
     float outputRms[2];
     float attenuation;       // largest gain reduction of the window, dB, positive
-    float waveLeft[waveLength];   // newest output samples of channel 0, oldest first
-    float waveRight[waveLength];  // channel 1, zeros for mono
+    float waveLeft[telemetryWaveLength];   // newest output samples of channel 0, oldest first
+    float waveRight[telemetryWaveLength];  // channel 1, zeros for mono
 };
 
 static_assert(std::endian::native == std::endian::little);
