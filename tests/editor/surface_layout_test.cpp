@@ -18,6 +18,10 @@ TEST(SurfaceState, StartsFromTheParameterDefaults) {
     EXPECT_EQ(s.extraValues, norvik::defaultExtras());
     EXPECT_EQ(s.hostSampleRate, 48000.0);
     EXPECT_TRUE(s.hostStereo);
+    EXPECT_EQ(s.telemetry.sampleRate, 48000.0);
+    EXPECT_EQ(s.telemetry.channels, 2u);
+    EXPECT_EQ(s.telemetry.frames, 0u);
+    EXPECT_EQ(s.telemetry.waveLeft[0], 0.0f);
     EXPECT_EQ(s.page, 0);
     EXPECT_EQ(s.focus, -1);
     EXPECT_EQ(s.hover, -1);

@@ -39,4 +39,12 @@ static_assert(offsetof(Telemetry, attenuation) == 52);
 static_assert(offsetof(Telemetry, waveLeft) == 56);
 static_assert(offsetof(Telemetry, waveRight) == 4152);
 
+// The record shown while no processor is sending: silence at 48000 Hz, two channels.
+inline Telemetry neutralTelemetry() {
+    Telemetry t{};
+    t.sampleRate = 48000.0;
+    t.channels = 2;
+    return t;
+}
+
 } // namespace norvik

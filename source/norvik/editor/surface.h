@@ -2,6 +2,7 @@
 
 #include "ambrel/parameters.h"
 #include "norvik/dsp/extras.h"
+#include "norvik/dsp/telemetry.h"
 #include "norvik/editor/control.h"
 
 #include <array>
@@ -54,6 +55,9 @@ public:
     std::array<double, 2> inputLevel{};
     double attenuationDb = 0.0;
     std::array<double, 2> outputLevel{};
+
+    // Newest metering record, written by the host view.
+    Telemetry telemetry = neutralTelemetry();
 
     double hostSampleRate = 48000.0;
     bool hostStereo = true;
