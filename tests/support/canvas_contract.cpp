@@ -39,6 +39,27 @@ Canvas& CanvasContract::fresh(ArtworkSet images, int width, int height) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult CanvasContract::shows(int x, int y, std::uint32_t colour, std::uint32_t over) {
+    // How far each pixel has moved from `over` towards colour, by projection in RGB.
+    const auto channel = [](std::uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFFu); };
+    double best = 0.0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::uint32_t p = pixel(x + dx, y + dy);
+            double along = 0.0, length = 0.0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const double d = channel(colour, shift) - channel(over, shift);
+                along += (channel(p, shift) - channel(over, shift)) * d;
+                length += d * d;
+            }
+            best = std::max(best, along / length);
+        }
+    }
+    if (best >= 0.4) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no pixel around (" << x << ", " << y << ") shows 0x" << std::hex << colour
+                                         << " (best coverage " << best << ")";
+}
+
 bool CanvasContract::inked(int x, int y) { return !pixelIs(x, y, panelClearColour, 40); }
 
 CanvasContract::Ink CanvasContract::inkIn(int x0, int y0, int x1, int y1) {
@@ -115,33 +136,41 @@ TEST_P(CanvasContract, ArtworkWithoutBackgroundLeavesTheClearedPanel) {
 // ---------------------------------------------------------------- primitives
 
 TEST_P(CanvasContract, BoxFillOutlineRadiusAndGradient) {
+    struct Edge {
+        int x, y;
+        std::uint32_t colour, over;
+    };
     struct Case {
         const char* name;
         Rect r;
         float radius;
         std::uint32_t top, bottom, outline;
         std::vector<Probe> probes;
+        std::vector<Edge> edges;  // 1-unit outlines
     };
     const std::vector<Case> cases = {
         {"zero width draws nothing, not even its outline", {100, 100, 0, 50}, 0, red, red, white,
-         {{100, 125, clear}, {99, 125, clear}, {101, 125, clear}}},
-        {"zero height draws nothing", {100, 100, 50, 0}, 0, red, red, white, {{125, 100, clear}, {125, 99, clear}}},
+         {{100, 125, clear, 0}, {99, 125, clear, 0}, {101, 125, clear, 0}}, {}},
+        {"zero height draws nothing", {100, 100, 50, 0}, 0, red, red, white,
+         {{125, 100, clear, 0}, {125, 99, clear, 0}}, {}},
         {"negative width draws nothing", {100, 100, -50, 50}, 0, red, red, white,
-         {{75, 125, clear}, {125, 125, clear}}},
-        {"fill only", {100, 100, 200, 100}, 0, green, green, 0, {{200, 150, green}, {101, 150, green}, {98, 150, clear}}},
-        // Edges on half units put the 1-unit outline exactly on one pixel column/row.
-        {"outline only", {100.5f, 100.5f, 200, 100}, 0, 0, 0, red,
-         {{100, 150, red}, {200, 100, red}, {300, 150, red}, {200, 200, red}, {102, 150, clear}, {200, 150, clear}}},
-        {"fill and outline: the outline is drawn over the fill", {100.5f, 100.5f, 200, 100}, 0, green, green, red,
-         {{100, 150, red}, {200, 150, green}}},
+         {{75, 125, clear, 0}, {125, 125, clear, 0}}, {}},
+        {"fill only", {100, 100, 200, 100}, 0, green, green, 0,
+         {{200, 150, green}, {101, 150, green}, {298, 198, green}, {98, 150, clear, 0}, {200, 202, clear, 0}}, {}},
+        {"outline only", {100, 100, 200, 100}, 0, 0, 0, red,
+         {{103, 150, clear, 0}, {200, 150, clear, 0}, {200, 103, clear, 0}},
+         {{100, 150, red, clear}, {200, 100, red, clear}, {300, 150, red, clear}, {200, 200, red, clear}}},
         {"alpha-0 colours draw nothing", {100, 100, 200, 100}, 10, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FF0000u,
-         {{200, 150, clear}, {100, 150, clear}}},
-        {"radius 0 gives square corners", {100, 100, 64, 31}, 0, green, green, 0, {{100, 100, green}, {163, 130, green}}},
+         {{200, 150, clear, 0}, {100, 150, clear, 0}, {99, 150, clear, 0}}, {}},
+        {"radius 0 gives square corners", {100, 100, 64, 31}, 0, green, green, 0,
+         {{101, 101, green}, {162, 129, green}}, {}},
         {"radius larger than half a side is clamped to round ends", {100, 100, 64, 31}, 100, green, green, 0,
-         {{102, 102, clear}, {161, 128, clear}, {101, 115, green, 60}, {131, 101, green}, {162, 115, green, 60}}},
+         {{101, 101, clear, 0}, {102, 102, clear, 0}, {162, 129, clear, 0}, {102, 115, green}, {131, 101, green},
+          {161, 115, green}},
+         {}},
         {"gradient runs from the top colour to the bottom colour", {100, 100, 200, 200}, 0, red, blue, 0,
-         {{200, 100, red, 6}, {200, 299, blue, 6}, {200, 200, 0xFF803880u, 8}}},
-        {"equal colours give a flat fill", {100, 100, 200, 200}, 0, blue, blue, 0, {{200, 101, blue}, {200, 298, blue}}},
+         {{200, 101, red, 6}, {200, 298, blue, 6}, {200, 200, 0xFF803880u, 8}}, {}},
+        {"equal colours give a flat fill", {100, 100, 200, 200}, 0, blue, blue, 0, {{200, 101, blue}, {200, 298, blue}}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -149,7 +178,19 @@ TEST_P(CanvasContract, BoxFillOutlineRadiusAndGradient) {
         c.scene(0);
         c.box(k.r, k.radius, k.top, k.bottom, k.outline);
         for (const Probe& p : k.probes) EXPECT_TRUE(pixelIs(p.x, p.y, p.colour, p.tolerance));
+        for (const Edge& e : k.edges) EXPECT_TRUE(shows(e.x, e.y, e.colour, e.over));
     }
+}
+
+TEST_P(CanvasContract, BoxOutlineIsOneUnitWideAndDrawnOverTheFill) {
+    // At scale 2 the outline on the left edge (logical x 100) covers device x 199 to 201.
+    Canvas& c = fresh(noArtwork, 3200, 1600);
+    c.scene(0);
+    c.box({100, 100, 200, 100}, 0, green, green, red);
+    EXPECT_TRUE(pixelIs(200, 300, red));
+    EXPECT_TRUE(pixelIs(202, 300, green));
+    EXPECT_TRUE(pixelIs(400, 300, green));
+    EXPECT_TRUE(pixelIs(197, 300, clear, 0));
 }
 
 TEST_P(CanvasContract, LineHasTheGivenWidthAndFlatEnds) {
@@ -157,24 +198,31 @@ TEST_P(CanvasContract, LineHasTheGivenWidthAndFlatEnds) {
     c.scene(0);
     c.line(100, 200, 300, 200, red, 4);
     for (const Probe& p : std::vector<Probe>{
-             {200, 198, red}, {200, 201, red}, {100, 200, red}, {299, 200, red},
+             {200, 199, red}, {200, 201, red}, {101, 200, red}, {298, 200, red},
              {200, 196, clear}, {200, 203, clear}, {97, 200, clear}, {302, 200, clear}}) {
-        EXPECT_TRUE(pixelIs(p.x, p.y, p.colour));
+        EXPECT_TRUE(pixelIs(p.x, p.y, p.colour, p.colour == clear ? 0 : 4));
     }
 }
 
 TEST_P(CanvasContract, EllipseIsInscribedFilledAndOutlined) {
     Canvas& c = fresh();
     c.scene(0);
-    c.ellipse({100.5f, 100.5f, 200, 100}, green, green, 0);
-    c.ellipse({400.5f, 100.5f, 200, 100}, 0, 0, red);
+    c.ellipse({100, 100, 200, 100}, green, green, 0);
+    c.ellipse({400, 100, 200, 100}, 0, 0, red);
     c.ellipse({700, 100, 200, 200}, red, blue, 0);
-    for (const Probe& p : std::vector<Probe>{
-             {200, 150, green}, {104, 150, green}, {103, 103, clear},      // filled, corners of r empty
-             {500, 150, clear}, {400, 150, red, 40}, {500, 100, red, 40},  // outline only: a ring touching r
-             {800, 103, red, 12}, {800, 297, blue, 12}}) {          // gradient
+    // Filled and inscribed: the corners of r stay empty.
+    for (const Probe& p : std::vector<Probe>{{200, 150, green}, {103, 150, green}, {103, 103, clear, 0}, {297, 197, clear, 0}}) {
         EXPECT_TRUE(pixelIs(p.x, p.y, p.colour, p.tolerance));
     }
+    // Outline only: a ring touching the middle of each side of r, nothing inside.
+    EXPECT_TRUE(pixelIs(500, 150, clear, 0));
+    EXPECT_TRUE(pixelIs(403, 103, clear, 0));
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{400, 150}, {500, 100}, {600, 150}, {500, 200}}) {
+        EXPECT_TRUE(shows(x, y, red));
+    }
+    // Vertical gradient.
+    EXPECT_TRUE(pixelIs(800, 103, red, 12));
+    EXPECT_TRUE(pixelIs(800, 296, blue, 12));
 }
 
 TEST_P(CanvasContract, ArcAnglesTurnClockwiseFromPositiveX) {
@@ -387,7 +435,7 @@ TEST_P(CanvasContract, WidthsScaleWithThePanel) {
     Canvas& c = fresh(noArtwork, 800, 400);
     c.scene(0);
     c.line(200, 400, 1400, 400, red, 8);
-    EXPECT_TRUE(pixelIs(400, 198, red));
+    EXPECT_TRUE(pixelIs(400, 199, red));
     EXPECT_TRUE(pixelIs(400, 201, red));
     EXPECT_TRUE(pixelIs(400, 196, clear, 0));
     EXPECT_TRUE(pixelIs(400, 203, clear, 0));

@@ -61,8 +61,13 @@ protected:
     Canvas& frame(int width = 1600, int height = 800) { return backend_->frame(width, height); }
     std::uint32_t pixel(int x, int y) { return backend_->pixel(x, y); }
 
-    // Every channel within tolerance of expected.
+    // Every channel within tolerance of expected. Probes sit at least one pixel inside or
+    // outside anti-aliased edges, so they hold for any pixel-centre convention.
     ::testing::AssertionResult pixelIs(int x, int y, std::uint32_t expected, int tolerance = 4);
+    // A 1-unit stroke of colour drawn over the colour `over` runs through (x, y): one
+    // pixel of the 3 x 3 neighbourhood is at least 40 % covered by it. Backends may
+    // centre pixels on integer or on half coordinates; this holds for both.
+    ::testing::AssertionResult shows(int x, int y, std::uint32_t colour, std::uint32_t over = panelClearColour);
     // Differs clearly from the cleared panel colour.
     bool inked(int x, int y);
 

@@ -164,6 +164,7 @@ bool CairoCanvas::image(std::uint32_t id, Rect r) {
     // The pre-scaled pixels are copied one to one at the rounded device position.
     const int x = pixelCoordinate(std::round(static_cast<double>(m.x(r.x))));
     const int y = pixelCoordinate(std::round(static_cast<double>(m.y(r.y))));
+    if (x >= backing_->width() || y >= backing_->height() || x + w <= 0 || y + h <= 0) return true;
     cairo_t* cr = cr_.get();
     cairo_save(cr);
     cairo_identity_matrix(cr);
