@@ -162,8 +162,10 @@ void CairoBacking::clearDirty() { dirtyRegion_.reset(cairo_region_create()); }
 std::uint32_t CairoBacking::pixel(int x, int y) const {
     if (!canvas_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     cairo_surface_flush(canvas_.get());
-    const unsigned char* row =
-        cairo_image_surface_get_data(canvas_.get()) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(canvas_.get());
+    // A surface whose memory could not be allocated has no data.
+    const unsigned char* data = cairo_image_surface_get_data(canvas_.get());
+    if (data == nullptr) return 0;
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(canvas_.get());
     const std::uint32_t premultiplied = reinterpret_cast<const std::uint32_t*>(row)[x];
     const std::uint32_t a = premultiplied >> 24;
     if (a == 0) return 0;

@@ -51,6 +51,9 @@ CairoCanvas::~CairoCanvas() {
     cairo_surface_flush(backing_->surface());
 }
 
+// Logical units letterboxed onto the surface, no clip, anti-aliased shapes, and text
+// anti-aliased in grey with light hinting and whole-pixel metrics (grid-fitted), which
+// keeps small labels crisp at any panel scale.
 void CairoCanvas::installMapping() {
     cairo_t* cr = cr_.get();
     cairo_reset_clip(cr);
