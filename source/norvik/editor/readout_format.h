@@ -1,0 +1,27 @@
+#pragma once
+
+// Text rules shared by every numeric read-out and label of the editor panel.
+// Internal to the editor layer (painters and panel renderer).
+
+#include <string>
+
+namespace norvik::paint {
+
+// Most decimals a read-out prints; larger requests are limited to it.
+inline constexpr int maxReadoutDecimals = 9;
+
+// Lowest level in dB a read-out shows, and what a silent level reads before limiting.
+inline constexpr double readoutFloorDb = -96.0;
+inline constexpr double silentLevelDb = -160.0;
+
+// Prints `value` with `decimals` decimals ("%.*f"). A value whose magnitude is below 1e-5,
+// or that rounds to zero at the requested decimals, prints without a minus sign, so no
+// read-out shows "-0" or "-0.0". Non-finite values print as "--" (no reading).
+// Negative decimals count as 0.
+std::string formatReadout(double value, int decimals);
+
+// Level in dB for a read-out: 20 log10(level) above 1e-8, else -160, then at least -96.
+// NaN reads as silence.
+double readoutDb(double level);
+
+} // namespace norvik::paint
