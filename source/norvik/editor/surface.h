@@ -135,6 +135,9 @@ public:
     // Advances the meter ballistics; true when a shown meter value changed.
     bool tick(double seconds);
 
+    // Paints the open overlay page (EQ detail or settings) over the main panel.
+    void drawOverlay(Canvas& canvas) const;
+
 private:
     bool validIndex(std::int32_t index) const;
     bool liveAtCentre(std::int32_t index) const;
