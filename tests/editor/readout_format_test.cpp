@@ -1,3 +1,4 @@
+#include "norvik/editor/number_format.h"
 #include "norvik/editor/readout_format.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,9 @@ TEST(ReadoutFormat, PrintsFixedDecimalsAndNeverANegativeZero) {
     for (const auto& c : cases) {
         EXPECT_EQ(paint::formatReadout(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
     }
-    // The largest finite value still fits.
-    EXPECT_EQ(paint::formatReadout(-std::numeric_limits<double>::max(), 9).size(), 1u + 309u + 1u + 9u);
+    // An absurd magnitude is cut at the read-out buffer instead of overflowing it.
+    EXPECT_EQ(paint::formatReadout(-std::numeric_limits<double>::max(), 9).size(),
+              static_cast<std::size_t>(norvik::numberTextCapacity - 1));
 }
 
 TEST(ReadoutFormat, LevelsReadInDecibelsDownToMinus96) {

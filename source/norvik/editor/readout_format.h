@@ -14,10 +14,9 @@ inline constexpr int maxReadoutDecimals = 9;
 inline constexpr double readoutFloorDb = -96.0;
 inline constexpr double silentLevelDb = -160.0;
 
-// Prints `value` with `decimals` decimals ("%.*f"). A value whose magnitude is below 1e-5,
-// or that rounds to zero at the requested decimals, prints without a minus sign, so no
-// read-out shows "-0" or "-0.0". Non-finite values print as "--" (no reading).
-// Negative decimals count as 0.
+// Prints `value` as formatNumber does ("%.*f", magnitudes below 1e-5 and results that
+// round to zero without a minus sign), with the decimals limited to 0..9. A meter
+// read-out that is not finite has no reading and prints as "--".
 std::string formatReadout(double value, int decimals);
 
 // Level in dB for a read-out: 20 log10(level) above 1e-8, else -160, then at least -96.
