@@ -3,7 +3,9 @@
 #include "ambrel/extended_precision.h"
 #include "ambrel/reconstruction_rate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -31,6 +33,43 @@ float tapAt(Extended t, double fc, double filterRate) {
                               static_cast<Extended>(filterRate));
 }
 
+// out[o * outStride] = sum over t of window[o * step + t] * taps[t], for o < count.
+// Every sum runs in tap order in extended precision, exactly as a one-at-a-time loop
+// would; four outputs share each pass so that their additions overlap.
+void convolveGroups(const float* window, std::uint64_t step, const float* taps, std::uint64_t n,
+                    std::uint64_t count, float* out, std::uint64_t outStride) {
+    std::uint64_t o = 0;
+    for (; o + 4 <= count; o += 4) {
+        const float* w0 = window + o * step;
+        const float* w1 = w0 + step;
+        const float* w2 = w1 + step;
+        const float* w3 = w2 + step;
+        Extended a0 = 0.0L;
+        Extended a1 = 0.0L;
+        Extended a2 = 0.0L;
+        Extended a3 = 0.0L;
+        for (std::uint64_t t = 0; t < n; ++t) {
+            const Extended h = taps[t];
+            a0 += w0[t] * h;
+            a1 += w1[t] * h;
+            a2 += w2[t] * h;
+            a3 += w3[t] * h;
+        }
+        out[o * outStride] = static_cast<float>(a0);
+        out[(o + 1) * outStride] = static_cast<float>(a1);
+        out[(o + 2) * outStride] = static_cast<float>(a2);
+        out[(o + 3) * outStride] = static_cast<float>(a3);
+    }
+    for (; o < count; ++o) {
+        const float* w = window + o * step;
+        Extended a = 0.0L;
+        for (std::uint64_t t = 0; t < n; ++t) {
+            a += w[t] * static_cast<Extended>(taps[t]);
+        }
+        out[o * outStride] = static_cast<float>(a);
+    }
+}
+
 } // namespace
 
 LegacyResampler::LegacyResampler(LegacyResampler&& other) noexcept
@@ -39,9 +78,11 @@ LegacyResampler::LegacyResampler(LegacyResampler&& other) noexcept
       taps_(std::exchange(other.taps_, 0)),
       position_(std::exchange(other.position_, 0)),
       history_(std::move(other.history_)),
-      phases_(std::move(other.phases_)) {
+      phases_(std::move(other.phases_)),
+      window_(std::move(other.window_)) {
     other.history_.clear();
     other.phases_.clear();
+    other.window_.clear();
 }
 
 LegacyResampler& LegacyResampler::operator=(LegacyResampler&& other) noexcept {
@@ -52,8 +93,10 @@ LegacyResampler& LegacyResampler::operator=(LegacyResampler&& other) noexcept {
         position_ = std::exchange(other.position_, 0);
         history_ = std::move(other.history_);
         phases_ = std::move(other.phases_);
+        window_ = std::move(other.window_);
         other.history_.clear();
         other.phases_.clear();
+        other.window_.clear();
     }
     return *this;
 }
@@ -79,6 +122,7 @@ void LegacyResampler::prepare(double rate, bool up) {
         }
     }
     std::vector<float> history(n, 0.0f);
+    std::vector<float> window(n + chunkInputs, 0.0f);
 
     upFactor_ = l;
     downFactor_ = m;
@@ -86,6 +130,7 @@ void LegacyResampler::prepare(double rate, bool up) {
     position_ = 0;
     history_ = std::move(history);
     phases_ = std::move(phases);
+    window_ = std::move(window);
 }
 
 std::uint64_t LegacyResampler::process(const float* input, std::uint64_t inputCount, float* output,
@@ -103,27 +148,14 @@ std::uint64_t LegacyResampler::process(const float* input, std::uint64_t inputCo
         throw std::invalid_argument("null audio");
     }
 
-    std::uint64_t next = 0;     // next input sample to enter the history
-    std::uint64_t base = 0;     // input index of the current group
-    std::uint32_t phase = 0;
+    // Chunks hold an even number of inputs, so group boundaries stay at even offsets.
     std::uint64_t written = 0;
-    for (;;) {
-        const std::uint64_t newest = base + phase * downFactor_ / upFactor_;
-        while (next <= newest && next < inputCount) {
-            history_[position_] = input[next++];
-            if (++position_ == taps_) {
-                position_ = 0;
-            }
-        }
-        if (newest >= inputCount) {
-            return written;
-        }
-        output[written++] = convolve(phases_[phase]);
-        if (++phase == upFactor_) {
-            phase = 0;
-            base += downFactor_;
-        }
+    for (std::uint64_t start = 0; start < inputCount; start += chunkInputs) {
+        const std::uint64_t count = std::min(chunkInputs, inputCount - start);
+        runChunk(input + start, count, output + written);
+        written += (count / downFactor_ + (count % downFactor_ != 0 ? 1 : 0)) * upFactor_;
     }
+    return written;
 }
 
 std::vector<float> LegacyResampler::process(const std::vector<float>& input) {
@@ -138,18 +170,25 @@ void LegacyResampler::clearHistory() {
     position_ = 0;
 }
 
-// Tap 0 meets the oldest sample in the history, the last tap the newest.
-float LegacyResampler::convolve(const std::vector<float>& phase) const {
-    const float* taps = phase.data();
-    const std::uint64_t older = taps_ - position_;
-    Extended sum = 0.0L;
-    for (std::uint64_t t = 0; t < older; ++t) {
-        sum += static_cast<Extended>(history_[position_ + t]) * taps[t];
+// Lays the history (oldest first) and the chunk out in one run, convolves every group of
+// the chunk and keeps the newest samples as the next history. Group g's newest input is
+// the chunk's sample g * M; its taps run from the oldest of the N samples ending there
+// (tap 0) to that newest sample (tap N - 1).
+void LegacyResampler::runChunk(const float* input, std::uint64_t count, float* output) {
+    const std::uint64_t n = taps_;
+    float* window = window_.data();
+    const auto oldest = history_.begin() + static_cast<std::ptrdiff_t>(position_);
+    std::copy(oldest, history_.end(), window);
+    std::copy(history_.begin(), oldest, window + (n - position_));
+    std::copy(input, input + count, window + n);
+
+    const std::uint64_t groups = count / downFactor_ + (count % downFactor_ != 0 ? 1 : 0);
+    for (std::uint32_t p = 0; p < upFactor_; ++p) {
+        convolveGroups(window + 1, downFactor_, phases_[p].data(), n, groups, output + p, upFactor_);
     }
-    for (std::uint64_t t = older; t < taps_; ++t) {
-        sum += static_cast<Extended>(history_[t - older]) * taps[t];
-    }
-    return static_cast<float>(sum);
+
+    std::copy(window + count, window + count + n, history_.begin());
+    position_ = 0;
 }
 
 } // namespace ambrel

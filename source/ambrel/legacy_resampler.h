@@ -43,7 +43,10 @@ public:
     const std::vector<std::vector<float>>& phases() const { return phases_; }
 
 private:
-    float convolve(const std::vector<float>& phase) const;
+    // Input samples handled per pass over the linear working window.
+    static constexpr std::uint64_t chunkInputs = 512;
+
+    void runChunk(const float* input, std::uint64_t count, float* output);
 
     std::uint32_t upFactor_ = 0;
     std::uint32_t downFactor_ = 0;
@@ -51,6 +54,9 @@ private:
     std::uint64_t position_ = 0;  // next write slot, which is also the oldest sample
     std::vector<float> history_;
     std::vector<std::vector<float>> phases_;
+    // Scratch: the history in age order followed by one chunk of input, so that every
+    // output's taps meet one contiguous run of samples. Sized by prepare().
+    std::vector<float> window_;
 };
 
 } // namespace ambrel

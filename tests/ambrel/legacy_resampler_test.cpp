@@ -118,6 +118,72 @@ TEST(LegacyResampler, ImpulseMeetsTheNewestSampleWithTheLastTap) {
     }
 }
 
+// The resampling rule written out one output at a time over a circular history, as a
+// yardstick for the resampler's blocked evaluation.
+class ReferenceResampler {
+public:
+    explicit ReferenceResampler(const LegacyResampler& prepared)
+        : l_(prepared.upFactor()), m_(prepared.downFactor()), phases_(prepared.phases()),
+          history_(prepared.taps(), 0.0f) {}
+
+    std::vector<float> process(const std::vector<float>& input) {
+        std::vector<float> out;
+        std::size_t next = 0;
+        std::size_t base = 0;
+        std::size_t phase = 0;
+        const std::size_t n = history_.size();
+        for (;;) {
+            const std::size_t newest = base + phase * m_ / l_;
+            while (next <= newest && next < input.size()) {
+                history_[position_] = input[next++];
+                position_ = (position_ + 1) % n;
+            }
+            if (newest >= input.size()) {
+                return out;
+            }
+            long double sum = 0.0L;
+            for (std::size_t t = 0; t < n; ++t) {
+                sum += static_cast<long double>(history_[(position_ + t) % n]) * phases_[phase][t];
+            }
+            out.push_back(static_cast<float>(sum));
+            if (++phase == l_) {
+                phase = 0;
+                base += m_;
+            }
+        }
+    }
+
+private:
+    std::size_t l_;
+    std::size_t m_;
+    std::vector<std::vector<float>> phases_;
+    std::vector<float> history_;
+    std::size_t position_ = 0;
+};
+
+TEST(LegacyResampler, MatchesTheOneAtATimeRule) {
+    // Call sizes cross the internal chunk size and include odd counts, which shift the
+    // downsampler's group boundaries.
+    const std::size_t sizes[] = {1, 2, 3, 511, 512, 513, 1200, 7, 4096, 64};
+    for (double rate : {8000.0, 44100.0, 192000.0}) {
+        for (bool up : {true, false}) {
+            auto resampler = prepared(rate, up);
+            ReferenceResampler reference(resampler);
+            std::size_t offset = 0;
+            for (std::size_t size : sizes) {
+                std::vector<float> input(size);
+                for (std::size_t i = 0; i < size; ++i) {
+                    const double k = static_cast<double>(offset + i);
+                    input[i] = static_cast<float>(0.7 * std::sin(0.013 * k) + 0.25 * std::sin(1.7 * k + 0.1 * k * k));
+                }
+                offset += size;
+                ASSERT_EQ(resampler.process(input), reference.process(input))
+                    << rate << (up ? " up, " : " down, ") << size << " samples";
+            }
+        }
+    }
+}
+
 struct CountCase {
     bool up;
     std::uint64_t in;
