@@ -26,6 +26,7 @@ FilteredDither prepared(double rate, std::uint64_t frames) {
 }
 
 TEST(LegacyRandom, FixedSequenceFromEveryStart) {
+    // Values worked out independently with exact integer arithmetic.
     LegacyRandom random;
     const float first[] = {-0.562636137f, -0.97854656f, -0.657470644f};
     for (int round = 0; round < 2; ++round) {
@@ -34,6 +35,16 @@ TEST(LegacyRandom, FixedSequenceFromEveryStart) {
             EXPECT_EQ(random.next(), first[i]) << "round " << round << " value " << i;
         }
         EXPECT_EQ(random.count(), 3u);
+        // Far enough in for the borrow and the wrap-around to have acted many times.
+        for (int i = 3; i < 999; ++i) {
+            random.next();
+        }
+        EXPECT_EQ(random.next(), 0.4023702144622803f);
+        for (int i = 1000; i < 99999; ++i) {
+            random.next();
+        }
+        EXPECT_EQ(random.next(), -0.5918422937393188f);
+        EXPECT_EQ(random.count(), 100000u);
         random.reset();
         EXPECT_EQ(random.count(), 0u);
     }

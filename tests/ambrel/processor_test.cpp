@@ -137,6 +137,23 @@ TEST(Processor, PeaksAndLinkedGain) {
     EXPECT_LT(d.minimumGain, rightGain);
 }
 
+TEST(Processor, SoftMinimumGainIncludesTheBlockEnd) {
+    // A quiet tone under a low threshold: the main detector rises through the whole block
+    // (the soft-knee detector stays below the knee), so the deepest reduction of the block
+    // is at its end, and nothing is clipped. The per-frame gains come back from twice the
+    // rate, and the meter must see those of the last frames too.
+    auto core = preparedCore(44100, 1, 4096, {{Parameter::hardSoft, soft}, {Parameter::threshold, -2000}});
+    auto block = sine(4096, 1, 0.05, 3000.0);
+    core.process(block.data(), 4096);
+    const auto& d = core.diagnostics();
+    const auto& c = core.coefficients();
+    ASSERT_LT(d.outputPeak[0], c.ceiling);
+    ASSERT_EQ(ambrel::softKneeGain(d.softEnvelope, c), 1.0);
+    const double atEnd = ambrel::mainGain(d.mainEnvelope, c);
+    EXPECT_LT(atEnd, 0.6);
+    EXPECT_LE(d.minimumGain, atEnd * 1.001);
+}
+
 TEST(Processor, MetersAccumulateUntilReset) {
     auto core = preparedCore(44100, 2, 512);
     auto loud = sine(512, 2, 1.0, 1000.0);
@@ -207,15 +224,18 @@ TEST(Processor, ChangeZeroesBothEnvelopesInSoftMode) {
 }
 
 TEST(Processor, SoftModeDelaysByTheResamplerLatency) {
-    // Below the knee and the main threshold SOFT mode is a 2x round trip through the
-    // legacy filters, 58 frames late at 44100 Hz.
-    auto core = preparedCore(44100, 1, 2048, {{Parameter::hardSoft, soft}, {Parameter::threshold, 0}});
-    const auto input = sine(2048, 1, 0.1, 1000.0);
+    // Below the knee and the main threshold SOFT mode is the input trim and a 2x round
+    // trip through the legacy filters, 58 frames late at 44100 Hz. The trim must act
+    // once, in the soft-knee stage.
+    auto core = preparedCore(44100, 1, 2048,
+                             {{Parameter::hardSoft, soft}, {Parameter::threshold, 0}, {Parameter::inputLeft, -600}});
+    const double trim = core.coefficients().leftGain;
+    const auto input = sine(2048, 1, 0.2, 1000.0);
     auto out = input;
     core.process(out.data(), 2048);
     for (std::size_t i = 200; i < 2048; ++i) {
         // The round trip's gain at 1 kHz is 1.0052; one frame off would miss by 0.014.
-        EXPECT_NEAR(out[i], input[i - 58] * 1.0052, 5e-4) << i;
+        EXPECT_NEAR(out[i], input[i - 58] * trim * 1.0052, 5e-4) << i;
     }
     EXPECT_EQ(core.diagnostics().minimumGain, 1.0f);
 }
