@@ -1,9 +1,9 @@
 #include "ambrel/gain_law.h"
 
 #include "ambrel/extended_precision.h"
+#include "ambrel/reconstruction_rate.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace ambrel {
 namespace {
@@ -29,9 +29,7 @@ const Extended releaseFactor = 1.0L - static_cast<Extended>(0.0001841764560172L)
 } // namespace
 
 Coefficients recoverCoefficients(double rate, const RawParameters& raw) {
-    if (!(rate >= 8000.0 && rate <= 384000.0)) {  // also refuses NaN
-        throw std::invalid_argument("supported reconstruction rates: 8000..384000 Hz");
-    }
+    requireReconstructionRate(rate);
     const Extended fs = static_cast<float>(rate);
     const double threshold = rawAt(raw, Parameter::threshold);
     const double ceilingRaw = rawAt(raw, Parameter::outputCeiling);

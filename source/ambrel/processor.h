@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ambrel/diagnostics.h"
+#include "ambrel/filtered_dither.h"
+#include "ambrel/gain_law.h"
+#include "ambrel/legacy_resampler.h"
+#include "ambrel/parameters.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ambrel {
+
+// The legacy limiter core: input trims, an optional soft-knee stage at twice the rate
+// (SOFT), the 50:1 main stage, make-up gain, the ceiling clip, optional filtered dither
+// and metering, on one or two interleaved channels. prepare() sizes every buffer; after
+// that nothing here allocates. Not thread-safe: one thread drives it.
+class Processor {
+public:
+    static constexpr std::uint64_t largestBlock = 1048576;
+
+    Processor();
+    Processor(const Processor&) = default;
+    Processor& operator=(const Processor&) = default;
+    // Moves take the buffers and copy everything else; the source is left unprepared
+    // so that it cannot run on buffers it no longer has.
+    Processor(Processor&& other) noexcept;
+    Processor& operator=(Processor&& other) noexcept;
+
+    // Throws std::invalid_argument, checked in this order: "channels" (not 1 or 2),
+    // "maximum frames" (not 1..1048576), the reconstruction-rate message. A failure
+    // leaves the processor as it was.
+    void prepare(double rate, unsigned channels, std::uint64_t maximumFrames);
+
+    // Clamps to the parameter's range and marks the coefficients for recomputation;
+    // every call restarts both detectors at the next block, even with an unchanged value.
+    // Throws std::out_of_range("parameter ID").
+    void setRaw(Parameter p, int value);
+    int raw(Parameter p) const;
+    // fromNormalized() (with its exceptions), then setRaw().
+    void setNormalized(Parameter p, double normalized);
+    const RawParameters& parameters() const { return parameters_; }
+
+    // Recomputes the coefficients and zeroes both envelopes.
+    void updateCoefficients();
+    // Brings pending parameter changes in, zeroes envelopes and meters. Resampler
+    // histories and the dither keep running.
+    void reset();
+    void resetMeters();
+
+    // Processes frames interleaved frames in place. Checks before touching anything:
+    // std::logic_error("prepare must be called"); no frames -> nothing;
+    // std::invalid_argument("null audio"); std::length_error("audio block exceeds
+    // prepared capacity"); std::invalid_argument("finite audio required").
+    void process(float* interleaved, std::uint64_t frames);
+
+    // 16-bit entry: samples / 32768 in, truncated and clamped back. Checks:
+    // std::logic_error("prepare must be called"); no frames -> nothing;
+    // std::invalid_argument("null audio"); std::length_error("PCM block exceeds
+    // prepared capacity").
+    void processPcm16(std::int16_t* interleaved, std::uint64_t frames);
+
+    const Diagnostics& diagnostics() const { return diagnostics_; }
+    const Coefficients& coefficients() const { return coefficients_; }
+    double sampleRate() const { return sampleRate_; }
+    unsigned channels() const { return channels_; }
+    std::uint64_t maximumFrames() const { return maximumFrames_; }
+    bool prepared() const { return prepared_; }
+    const LegacyResampler& upsampler(unsigned channel) const { return upsamplers_.at(channel); }
+    const LegacyResampler& downsampler(unsigned channel) const { return downsamplers_.at(channel); }
+
+private:
+    void softKneeStage(std::array<float*, 2> work, std::size_t length);
+    void mainStage(std::array<float*, 2> work, std::size_t length, bool soft);
+
+    RawParameters parameters_;
+    double sampleRate_ = 44100.0;
+    unsigned channels_ = 1;
+    Coefficients coefficients_{};
+    Diagnostics diagnostics_;
+    std::array<LegacyResampler, 2> upsamplers_;
+    std::array<LegacyResampler, 2> downsamplers_;
+    FilteredDither dither_;
+    bool dirty_ = true;
+    bool prepared_ = false;
+    std::uint64_t maximumFrames_ = 0;
+    std::array<std::vector<float>, 2> channelBuffers_;
+    std::array<std::vector<float>, 2> oversampledBuffers_;
+    std::vector<std::array<float, 2>> gains_;
+    std::vector<float> pcmBuffer_;
+};
+
+} // namespace ambrel
