@@ -69,6 +69,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const Module& module, con
 }
 
 PluginInstance::~PluginInstance() {
+    if (processing)
+        processorPart->setProcessing(false);
     if (active)
         componentPart->setActive(false);
     connection.reset();
@@ -87,6 +89,13 @@ tresult PluginInstance::setActive(bool state) {
     const tresult result = componentPart->setActive(state);
     if (result == kResultOk)
         active = state;
+    return result;
+}
+
+tresult PluginInstance::setProcessing(bool state) {
+    const tresult result = processorPart->setProcessing(state);
+    if (result == kResultOk)
+        processing = state;
     return result;
 }
 

@@ -19,8 +19,9 @@ namespace norvikhost {
 // controller given the component's state, and the controller paired with the processor
 // for data exchange.
 //
-// The destructor undoes it in reverse (deactivating the component first if it is still
-// active). The module and the host context must outlive the instance.
+// The destructor undoes it in reverse (stopping processing and deactivating first when they
+// were switched on through this object). The module and the host context must outlive the
+// instance.
 class PluginInstance {
 public:
     static std::unique_ptr<PluginInstance> create(const Module& module, const Steinberg::FUID& classId,
@@ -34,8 +35,10 @@ public:
     Steinberg::Vst::IAudioProcessor* processor() const { return processorPart; }
     Steinberg::Vst::IEditController* controller() const { return controllerPart; }
 
-    // setActive on the component, remembered so the destructor can undo it.
+    // setActive on the component and setProcessing on the processor, remembered so that the
+    // destructor can undo them.
     Steinberg::tresult setActive(bool state);
+    Steinberg::tresult setProcessing(bool state);
 
     // Copies the component's current state to the controller (setComponentState).
     Steinberg::tresult syncControllerState();
@@ -51,6 +54,7 @@ private:
     bool componentInitialized = false;
     bool controllerInitialized = false;
     bool active = false;
+    bool processing = false;
     std::unique_ptr<Connection> connection;
 };
 

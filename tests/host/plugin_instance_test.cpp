@@ -44,7 +44,7 @@ protected:
         ProcessSetup setup{kRealtime, sampleSize, frames, 48000.0};
         ASSERT_EQ(instance->processor()->setupProcessing(setup), kResultOk);
         ASSERT_EQ(instance->setActive(true), kResultOk);
-        ASSERT_EQ(instance->processor()->setProcessing(true), kResultOk);
+        ASSERT_EQ(instance->setProcessing(true), kResultOk);
     }
 
     void processBlock(ProcessBuffers& buffers, int32 frames) {
@@ -99,7 +99,6 @@ TEST_F(PluginInstanceTest, ProcessesBothSampleSizes) {
         ASSERT_EQ(reported->getPoint(0, offset, value), kResultTrue);
         EXPECT_EQ(offset, 47);
         EXPECT_DOUBLE_EQ(value, 0.001);
-        instance->processor()->setProcessing(false);
         instance.reset();
         receiver = nullptr;
     }
@@ -153,10 +152,9 @@ TEST_F(PluginInstanceTest, FallsBackToMessagesWithoutTheHostService) {
     EXPECT_EQ(receiver->queuesClosed(), 1);
 }
 
-TEST_F(PluginInstanceTest, TearDownDeactivatesBeforeDisconnecting) {
+TEST_F(PluginInstanceTest, TearDownStopsAndDeactivatesBeforeDisconnecting) {
     createInstance(true);
     start(kSample32, 32);
-    instance->processor()->setProcessing(false);
     instance.reset();
     EXPECT_EQ(receiver->queuesClosed(), 1);
     EXPECT_EQ(host->dataExchange().openQueueCount(), 0u);
