@@ -67,6 +67,9 @@ void trace(Canvas& canvas, const std::array<double, Surface::traceLength>& sampl
 
 } // namespace
 
+// Nothing in the plug-in fills the bar levels or the trace samples yet: the model keeps
+// them at zero, so the strip shows its grid, no bars and two flat traces on its centre
+// line. The drawing already follows whatever a future analyser writes into them.
 void drawBottomStrip(const Surface& surface, Canvas& canvas) {
     canvas.box({64.0f, 671.0f, 1472.0f, 99.0f}, 8.0f, 0xff02090cu, 0xff111b1eu, 0xff78887cu);
     dotGrid(canvas);
