@@ -17,10 +17,19 @@ Gdiplus::Color colourOf(std::uint32_t argb) { return Gdiplus::Color(static_cast<
 
 Gdiplus::RectF rectOf(Rect r) { return Gdiplus::RectF(r.x, r.y, r.w, r.h); }
 
-// Corner arcs narrower than this many device pixels are drawn as sharp corners: they
-// would change no pixel visibly, and flattening such near-degenerate curves makes
-// Wine's GDI+ recurse until the stack overflows.
-constexpr float minimumCornerPixels = 0.5f;
+// Wine's GDI+ recurses until its stack overflows when it flattens curves that are
+// tiny next to the device grid or next to the pen stroking them. Such curves change
+// no pixel visibly when drawn as something simpler: corner arcs below one device
+// pixel become sharp corners, and an ellipse or arc narrower than its pen becomes
+// the round blob its stroke covers, the ellipse grown by half the pen and filled.
+constexpr float minimumCornerPixels = 1.0f;
+
+bool narrowerThanPen(Rect r, float penWidth) { return std::max(r.w, r.h) < penWidth; }
+
+Rect grownByHalf(Rect r, float penWidth) {
+    const float half = penWidth / 2.0f;
+    return Rect{r.x - half, r.y - half, r.w + penWidth, r.h + penWidth};
+}
 
 // A device coordinate as an int, far outside any surface when v is huge.
 int pixelCoordinate(double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); }
@@ -145,10 +154,14 @@ void WindowsCanvas::ellipse(Rect r, std::uint32_t top, std::uint32_t bottom, std
     if (visible(top) || visible(bottom)) {
         withGradient(r, top, bottom, [&](const Gdiplus::Brush& fill) { g->FillEllipse(&fill, rectOf(r)); });
     }
-    if (visible(outline)) {
-        const Gdiplus::Pen pen(colourOf(outline), 1.0f);
-        g->DrawEllipse(&pen, rectOf(r));
+    if (!visible(outline)) return;
+    if (narrowerThanPen(r, 1.0f)) {
+        const Gdiplus::SolidBrush blob(colourOf(outline));
+        g->FillEllipse(&blob, rectOf(grownByHalf(r, 1.0f)));
+        return;
     }
+    const Gdiplus::Pen pen(colourOf(outline), 1.0f);
+    g->DrawEllipse(&pen, rectOf(r));
 }
 
 void WindowsCanvas::arc(Rect r, float startDegrees, float sweepDegrees, std::uint32_t colour, float width) {
@@ -156,6 +169,11 @@ void WindowsCanvas::arc(Rect r, float startDegrees, float sweepDegrees, std::uin
     if (g == nullptr || !hasArea(r) || !visible(colour)) return;
     if (!std::isfinite(startDegrees) || !std::isfinite(sweepDegrees) || sweepDegrees == 0.0f) return;
     if (!std::isfinite(width) || width <= 0.0f) return;
+    if (narrowerThanPen(r, width)) {
+        const Gdiplus::SolidBrush blob(colourOf(colour));
+        g->FillEllipse(&blob, rectOf(grownByHalf(r, width)));
+        return;
+    }
     const Gdiplus::Pen pen(colourOf(colour), width);
     g->DrawArc(&pen, rectOf(r), std::fmod(startDegrees, 360.0f), std::clamp(sweepDegrees, -360.0f, 360.0f));
 }
