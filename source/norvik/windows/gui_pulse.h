@@ -35,7 +35,8 @@ public:
     void stop();
 
     // Re-arms the running pulse: the next message after period milliseconds, then
-    // every period. False when the pulse is not running or period is 0.
+    // every period. False when the pulse is not running or the period is 0 or
+    // above 0x7FFFFFFF ms, which the timer cannot take.
     bool setPeriod(unsigned milliseconds);
 
     // The window procedure calls this when it handles pulseMessage, before the
