@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace norvik {
+
+// The 31-tap direct-form FIR shared by the interpolators and decimators of the
+// oversampled dynamics: taps and one channel's circular input history.
+inline constexpr std::size_t filterTaps = 31;
+using FilterTaps = std::array<float, filterTaps>;
+using FilterHistory = std::array<float, filterTaps>;
+
+// Blackman-windowed sinc with its cutoff at 0.5 / factor of the oversampled rate,
+// normalised to unit DC gain and rounded to single precision. factor >= 2.
+FilterTaps decimationTaps(unsigned factor);
+
+// Sum over l of float(taps[l] * history[(newest - l) mod 31]), accumulated in double in
+// the order of l, rounded to single precision. A sum that is not finite, or that does
+// not fit single precision, gives 0: the limiter core must never see a non-finite
+// sample. The two loops walk the circular history without a modulo per tap.
+inline float convolve(const FilterTaps& taps, const FilterHistory& history, std::size_t newest) {
+    double sum = 0.0;
+    std::size_t l = 0;
+    for (std::size_t i = newest + 1; i-- > 0; ++l) {
+        sum += static_cast<float>(taps[l] * history[i]);
+    }
+    for (std::size_t i = filterTaps; i-- > newest + 1; ++l) {
+        sum += static_cast<float>(taps[l] * history[i]);
+    }
+    const float y = static_cast<float>(sum);
+    return std::isfinite(y) ? y : 0.0f;
+}
+
+} // namespace norvik
