@@ -133,42 +133,55 @@ void OversampledDynamics::process(unsigned factor, const float* input, float* ou
         return;
     }
     // The whole input is read before any output is written, so the two may alias.
-    interpolate(path, input, n);
+    if (channels_ == 2) {
+        interpolate<2>(path, input, n);
+    } else {
+        interpolate<1>(path, input, n);
+    }
     path.core.process(path.oversampled.data(), n * path.factor);
-    decimate(path, output, n);
+    if (channels_ == 2) {
+        decimate<2>(path, output, n);
+    } else {
+        decimate<1>(path, output, n);
+    }
 }
 
-// Zero-stuffs every input frame to factor frames and filters each channel.
+// Zero-stuffs every input frame to factor frames and filters it. Both channels' histories
+// advance together, so they share one write slot.
+template <std::size_t Channels>
 void OversampledDynamics::interpolate(Path& path, const float* input, std::size_t frames) {
-    const unsigned channels = channels_;
     const unsigned factor = path.factor;
     float* out = path.oversampled.data();
     for (std::size_t i = 0; i < frames; ++i) {
         for (unsigned j = 0; j < factor; ++j) {
-            for (unsigned k = 0; k < channels; ++k) {
-                const std::uint32_t position = path.upPosition[k];
-                path.upHistory[k][position] = j == 0 ? finiteOrZero(input[i * channels + k]) : 0.0f;
-                *out++ = coreSample(convolve(path.upTaps, path.upHistory[k], position));
+            const std::uint32_t position = path.upPosition[0];
+            for (std::size_t k = 0; k < Channels; ++k) {
+                path.upHistory[k][position] = j == 0 ? finiteOrZero(input[i * Channels + k]) : 0.0f;
                 path.upPosition[k] = nextSlot(position);
             }
+            convolve<Channels>(path.upTaps, path.upHistory, position, out);
+            for (std::size_t k = 0; k < Channels; ++k) {
+                out[k] = coreSample(out[k]);
+            }
+            out += Channels;
         }
     }
 }
 
 // Filters every oversampled frame and keeps the first of each group of factor frames.
+template <std::size_t Channels>
 void OversampledDynamics::decimate(Path& path, float* output, std::size_t frames) {
-    const unsigned channels = channels_;
     const unsigned factor = path.factor;
     const float* in = path.oversampled.data();
     for (std::size_t i = 0; i < frames; ++i) {
         for (unsigned j = 0; j < factor; ++j) {
-            for (unsigned k = 0; k < channels; ++k) {
-                const std::uint32_t position = path.downPosition[k];
+            const std::uint32_t position = path.downPosition[0];
+            for (std::size_t k = 0; k < Channels; ++k) {
                 path.downHistory[k][position] = *in++;
-                if (j == 0) {
-                    output[i * channels + k] = convolve(path.downTaps, path.downHistory[k], position);
-                }
                 path.downPosition[k] = nextSlot(position);
+            }
+            if (j == 0) {
+                convolve<Channels>(path.downTaps, path.downHistory, position, output + i * Channels);
             }
         }
     }

@@ -89,8 +89,10 @@ public:
 
 private:
     static void resetPath(Path& path);
-    void interpolate(Path& path, const float* input, std::size_t frames);
-    void decimate(Path& path, float* output, std::size_t frames);
+    template <std::size_t Channels>
+    static void interpolate(Path& path, const float* input, std::size_t frames);
+    template <std::size_t Channels>
+    static void decimate(Path& path, float* output, std::size_t frames);
 
     std::array<Path, pathCount> paths_;
     std::uint32_t channels_ = 1;
