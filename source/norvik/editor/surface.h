@@ -138,6 +138,9 @@ public:
     // Paints the open overlay page (EQ detail or settings) over the main panel.
     void drawOverlay(Canvas& canvas) const;
 
+    // Paints the live layers and the open overlay over the panel artwork.
+    void drawTitanium(Canvas& canvas) const;
+
 private:
     bool validIndex(std::int32_t index) const;
     bool liveAtCentre(std::int32_t index) const;
