@@ -23,6 +23,7 @@ using titaniumtest::setRaw;
 using Param = ambrel::Parameter;
 
 constexpr std::uint32_t ink = 0xfff5faffu;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint32_t accent = 0xffd4efffu;
 
 double& extra(Surface& s, int index) { return s.extraValues[static_cast<std::size_t>(index)]; }
@@ -226,6 +227,26 @@ INSTANTIATE_TEST_SUITE_P(
                         c.line(1003, 612.75f, 1003, 742, accent, 2);
                         c.image(3, {969.5f, 560.75f, 67, 104});
                     }},
+        // A stored value that is not finite reads as normalised 0 instead of stopping the
+        // frame in the legacy conversion; the cap stays on its track.
+        ContentCase{"nanThresholdFaderSitsAtTheBottom", 20, [](Surface& s) { lv(s, Param::threshold) = nan; },
+                    [](Canvas& c) { fader(c, 652, 700, 2, {617, 647, 70, 106}); }},
+        ContentCase{"nanThresholdReadsAsTheLowestValue", 21, [](Surface& s) { lv(s, Param::threshold) = nan; },
+                    [](Canvas& c) { readout(c, {596, 770, 147, 41}, "-30.00 dB"); }},
+        ContentCase{"releaseFaderBeyondItsTravel", 24, [](Surface& s) { lv(s, Param::release) = 1.5; },
+                    [](Canvas& c) { fader(c, 1003, 351, 3, {969.5f, 299, 67, 104}); }},
+        ContentCase{"knobBeyondItsTravel", 11, [](Surface& s) { extra(s, norvik::extraIndex(309)) = 1.5; },
+                    [](Canvas& c) {
+                        c.image(1, {378, 364, 102, 102});
+                        norvik::paint::spoke(c, 428, 412, 405.0, 26, 43, ink, 2);
+                        readout(c, {490, 400, 64, 29}, "18.0 dB", 16);
+                    }},
+        ContentCase{"nanKnobReadsAsTheMinimum", 11, [](Surface& s) { extra(s, norvik::extraIndex(309)) = nan; },
+                    [](Canvas& c) {
+                        c.image(1, {378, 364, 102, 102});
+                        norvik::paint::spoke(c, 428, 412, 135.0, 26, 43, ink, 2);
+                        readout(c, {490, 400, 64, 29}, "-18.0 dB", 16);
+                    }},
         ContentCase{"releaseReadout", 25, [](Surface& s) { setRaw(s, Param::release, 2000); },
                     [](Canvas& c) { readout(c, {958, 769, 95, 40}, "20.00"); }},
         ContentCase{"ditherOn", 30, [](Surface& s) { setRaw(s, Param::dither, 0); },
@@ -380,8 +401,6 @@ TEST_P(TitaniumMeterSegments, LightsOneSegmentPerDecibel) {
         EXPECT_EQ(segments, c.lit);
     }
 }
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Titanium, TitaniumMeterSegments,

@@ -1,7 +1,7 @@
 #include "norvik/editor/number_format.h"
 #include "norvik/editor/overlay_pages.h"
 #include "norvik/editor/overlay_widgets.h"
-#include "norvik/editor/shown_values.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/surface.h"
 
 #include <string>
@@ -37,7 +37,7 @@ void drawSettingsPage(const Surface& surface, Canvas& canvas) {
         "Lookahead remains unavailable. Oversampling path switches are crossfaded; host latency is reported.";
 
     std::string label;
-    appendNumber(label, oversamplingFactors[static_cast<std::size_t>(oversamplingChoice(surface))], 0);
+    appendNumber(label, oversamplingFactor(surface), 0);
     label += 'x';
     drawSection(canvas, 253.0f, oversampling, ButtonState::lit, label);
 
@@ -47,7 +47,7 @@ void drawSettingsPage(const Surface& surface, Canvas& canvas) {
     drawSection(canvas, 395.0f, metering, ButtonState::lit, rmsMode ? rms : peak);
 
     label.clear();
-    appendNumber(label, uiScalePercents[static_cast<std::size_t>(uiScaleIndex(surface))], 0);
+    appendNumber(label, uiScalePercent(surface), 0);
     label += '%';
     drawSection(canvas, 466.0f, uiScale, ButtonState::lit, label);
 

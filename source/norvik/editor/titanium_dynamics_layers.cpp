@@ -3,7 +3,7 @@
 
 #include "norvik/editor/painters.h"
 #include "norvik/editor/readout_format.h"
-#include "norvik/editor/shown_values.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/surface.h"
 #include "norvik/editor/titanium_elements.h"
 #include "norvik/editor/titanium_layers.h"

@@ -2,7 +2,7 @@
 
 #include "norvik/editor/painters.h"
 #include "norvik/editor/readout_format.h"
-#include "norvik/editor/shown_values.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/surface.h"
 #include "norvik/editor/titanium_elements.h"
 #include "norvik/editor/titanium_layers.h"
@@ -83,21 +83,23 @@ void paintEqPower(const Surface& s, int, Canvas& c) {
 
 // ---- 10 ... 13: EQ band knobs of the selected bank ---------------------------------------
 
+// Extra index of band k's gain in the selected bank.
+int bandGain(const Surface& s, int band) { return bandGainIndex(eqBank(s), band); }
+
 void bandKey(const Surface& s, int band, LayerHash& key) {
-    const std::uint32_t id = bandGainId(s, band);
-    key.add(s.value(id)).add(id);
+    const int index = bandGain(s, band);
+    key.add(s.extraValues[static_cast<std::size_t>(index)]).add(extraIds[static_cast<std::size_t>(index)]);
 }
 
 void paintBand(const Surface& s, int band, Canvas& c) {
-    const std::uint32_t id = bandGainId(s, band);
-    const double v = s.value(id);
+    const int index = bandGain(s, band);
+    const double v = s.extraValues[static_cast<std::size_t>(index)];
     const float y = bandY[static_cast<std::size_t>(band)];
     c.image(knobImage, {378.0f, y - 48.0f, 102.0f, 102.0f});
     // Like the procedural knob, the pointer stays on its travel; NaN reads as the minimum.
     const double travel = v > 0.0 ? std::min(v, 1.0) : 0.0;
     spoke(c, 428.0f, y, 135.0 + 270.0 * travel, 26.0f, 43.0f, titaniumInk, 2.0f);
-    const int index = extraIndex(id);
-    const double gainDb = index >= 0 ? plain(static_cast<unsigned>(index), v) : 0.0;
+    const double gainDb = plain(static_cast<unsigned>(index), v);
     titaniumReadout(c, {490.0f, y - 12.0f, 64.0f, 29.0f}, formatReadout(gainDb, 1) + " dB", knobReadoutSize);
 }
 

@@ -3,12 +3,13 @@
 
 #include "norvik/editor/painters.h"
 #include "norvik/editor/readout_format.h"
-#include "norvik/editor/shown_values.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/surface.h"
 #include "norvik/editor/titanium_elements.h"
 #include "norvik/editor/titanium_layers.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace norvik::titanium {
@@ -49,9 +50,11 @@ void wordLengthKey(const Surface& s, int, LayerHash& key) {
     key.add(ditherOff(s)).add(extraValue(s, extra::ditherAlgorithm)).add(extraValue(s, extra::tpdfTargetBits));
 }
 
+// Rows 0 ... 2 are the TPDF targets 16, 20, 24 bit; row 3 is 32-bit float, no dither.
 bool rowSelected(const Surface& s, int row) {
     if (row == 3) return !ditherOn(s);
-    return ditherOn(s) && tpdfSelected(s) && tpdfTargetIndex(s) == row;
+    const int target = static_cast<int>(std::trunc(extraPlain(s, extra::tpdfTargetBits)));
+    return ditherOn(s) && tpdfSelected(s) && target == row;
 }
 
 void paintWordLength(const Surface& s, int, Canvas& c) {
@@ -78,9 +81,8 @@ void paintDitherType(const Surface& s, int, Canvas& c) {
 void oversamplingKey(const Surface& s, int, LayerHash& key) { key.add(oversamplingChoice(s)); }
 
 void paintOversampling(const Surface& s, int, Canvas& c) {
-    const int factor = oversamplingFactors[static_cast<std::size_t>(oversamplingChoice(s))];
     paintSelector(c, {1276.0f, 264.0f, 185.0f, 48.0f}, {1288.0f, 264.0f, 140.0f, 48.0f},
-                  formatReadout(factor, 0) + "x", 1437.0f, 262.0f);
+                  formatReadout(oversamplingFactor(s), 0) + "x", 1437.0f, 262.0f);
 }
 
 // Lookahead is not offered: a plate with a grey note and no chevron.
@@ -100,9 +102,8 @@ void paintMetering(const Surface& s, int, Canvas& c) {
 void uiScaleKey(const Surface& s, int, LayerHash& key) { key.add(extraValue(s, extra::uiScale)); }
 
 void paintUiScale(const Surface& s, int, Canvas& c) {
-    const int percent = uiScalePercents[static_cast<std::size_t>(uiScaleIndex(s))];
     paintSelector(c, {1276.0f, 608.0f, 185.0f, 48.0f}, {1288.0f, 608.0f, 140.0f, 48.0f},
-                  formatReadout(percent, 0) + "%", 1437.0f, 606.0f);
+                  formatReadout(uiScalePercent(s), 0) + "%", 1437.0f, 606.0f);
 }
 
 constexpr std::array<Layer, 7> layers = {{
