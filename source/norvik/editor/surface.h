@@ -135,11 +135,11 @@ public:
     // Advances the meter ballistics; true when a shown meter value changed.
     bool tick(double seconds);
 
+    // The artwork rendering: only the live elements, each in its own cached layer.
+    void drawTitanium(Canvas& canvas) const;
+
     // Paints the open overlay page (EQ detail or settings) over the main panel.
     void drawOverlay(Canvas& canvas) const;
-
-    // Paints the live layers and the open overlay over the panel artwork.
-    void drawTitanium(Canvas& canvas) const;
 
 private:
     bool validIndex(std::int32_t index) const;
