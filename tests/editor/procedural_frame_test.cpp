@@ -1,7 +1,6 @@
 #include "editor/edit_recorder.h"
 #include "norvik/editor/painters.h"
 #include "panel_frame.h"
-#include "titanium_link_stub.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,6 @@ namespace paint = norvik::paint;
 constexpr std::uint32_t accent = 0xffd4efffu;
 
 TEST(ProceduralFrame, ArtworkHandsTheWholeFrameToTheArtworkRendering) {
-    titaniumstub::calls = 0;
-    titaniumstub::lastCanvas = nullptr;
     Surface s;
     s.page = 2;
     s.focus = 0;
@@ -29,17 +26,24 @@ TEST(ProceduralFrame, ArtworkHandsTheWholeFrameToTheArtworkRendering) {
     canvas.images = {0};
     s.draw(canvas, 1200, 700);
 
-    EXPECT_EQ(titaniumstub::calls, 1);
-    EXPECT_EQ(titaniumstub::lastCanvas, &canvas);
-    // No procedural element, focus ring, overlay or hint line follows.
-    EXPECT_EQ(canvas.calls, (Calls{"begin 1200 700 1600 800", "image 0 {0,0,1600,800} true"}));
+    // The artwork rendering alone, on a canvas in the same state after the artwork query.
+    RecordingCanvas direct;
+    direct.images = {0};
+    s.drawTitanium(direct);
+
+    ASSERT_GE(canvas.calls.size(), 2u);
+    EXPECT_EQ(canvas.calls[0], "begin 1200 700 1600 800");
+    EXPECT_EQ(canvas.calls[1], "image 0 {0,0,1600,800} true");
+    // Everything after the query is the artwork rendering's: no procedural element,
+    // focus ring, overlay or hint line follows it.
+    const Calls rest(canvas.calls.begin() + 2, canvas.calls.end());
+    EXPECT_EQ(rest, direct.calls);
+    EXPECT_FALSE(rest.empty());
 }
 
 TEST(ProceduralFrame, WithoutArtworkThePanelIsDrawnProcedurally) {
-    titaniumstub::calls = 0;
     RecordingCanvas canvas;
     Surface().draw(canvas, 1000, 300);
-    EXPECT_EQ(titaniumstub::calls, 0);
     ASSERT_GE(canvas.calls.size(), 3u);
     EXPECT_EQ(canvas.calls[0], "begin 1000 300 1600 800");
     EXPECT_EQ(canvas.calls[1], "image 0 {0,0,1600,800} false");
