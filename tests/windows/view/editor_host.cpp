@@ -88,4 +88,19 @@ POINT EditorHost::controlCentre(std::uint32_t id) {
     return {};
 }
 
+POINT EditorHost::controlCentre(norvik::ControlKind kind, double option) {
+    for (const norvik::Control& c : surface().controls) {
+        if (c.kind == kind && c.option == option && c.page == 0) {
+            return {static_cast<LONG>(c.rect.x + c.rect.w / 2), static_cast<LONG>(c.rect.y + c.rect.h / 2)};
+        }
+    }
+    ADD_FAILURE() << "no such control";
+    return {};
+}
+
+void EditorHost::click(POINT p) {
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
 } // namespace ambvst::testing

@@ -50,6 +50,10 @@ protected:
     // The centre of the first control that edits id, in window pixels of a 1600 x 800
     // view.
     POINT controlCentre(std::uint32_t id);
+    // The centre of the first main-panel control of a kind with an option.
+    POINT controlCentre(norvik::ControlKind kind, double option);
+    // A press and release of the left button at p.
+    void click(POINT p);
     void setValue(Steinberg::Vst::ParamID id, double v) { controller->setParamNormalized(id, v); }
     double value(Steinberg::Vst::ParamID id) { return controller->getParamNormalized(id); }
 

@@ -158,5 +158,21 @@ TEST_F(EditorInput, LosingTheHostFocusEndsAGesture) {
     EXPECT_EQ(GetFocus(), child);
 }
 
+TEST_F(EditorInput, SnapshotControlsReachTheControllerAndShowAtOnce) {
+    click(controlCentre(norvik::ControlKind::recall, 1));
+    EXPECT_EQ(controller->snapshotSlot(), 1);
+    EXPECT_EQ(surface().snapshotSlot, 1) << "shown without waiting for a tick";
+
+    setValue(0, 0.25);
+    click(controlCentre(norvik::ControlKind::copy, 0));
+    EXPECT_EQ(controller->snapshot(0), controller->snapshot(1));
+    EXPECT_DOUBLE_EQ(controller->snapshot(0)[0], 0.25);
+
+    click(controlCentre(norvik::ControlKind::recall, 0));
+    EXPECT_EQ(controller->snapshotSlot(), 0);
+    EXPECT_EQ(surface().snapshotSlot, 0);
+    EXPECT_DOUBLE_EQ(value(0), 0.25) << "A holds the copied settings";
+}
+
 } // namespace
 } // namespace ambvst::testing
