@@ -147,6 +147,25 @@ TEST(Input, NonFiniteSamplesAndSilencedChannelsReadAsZero) {
     }
 }
 
+// Mono has no mid/side signal: "EQ channel" and the mid and side banks change nothing,
+// while the stereo bank does.
+TEST(Input, MonoIgnoresTheMidSideBank) {
+    const Planar input = moduletest::noiseSignal(1, 2048, 0.3, 21);
+    const std::vector<Point> midSide = {{372, 0, 1.0}, {341, 0, 1.0}, {357, 0, 0.0}, {361, 0, 1.0}};
+    Instance plain({44100.0, 1, kSample32, 512});
+    Instance withMidSide({44100.0, 1, kSample32, 512});
+    Instance withStereoGain({44100.0, 1, kSample32, 512});
+    plain.start();
+    withMidSide.start();
+    withStereoGain.start();
+    const Planar first = moduletest::slice(input, 0, 512);
+    const Planar rest = moduletest::slice(input, 512, 1536);
+    Planar reference = plain.run(first);
+    EXPECT_EQ(withMidSide.run(first, midSide), reference);
+    EXPECT_NE(withStereoGain.run(first, {{301, 0, 1.0}}), reference);  // "LOW Gain" +18 dB
+    EXPECT_EQ(withMidSide.runBlocks(rest, 512), plain.runBlocks(rest, 512));
+}
+
 TEST(Refusals, ParameterOnlyCallsApplyTheLastPointEvenBeforeSetup) {
     Instance instance;
     auto& buffers = instance.buffers();
