@@ -1,39 +1,19 @@
-#include "norvik/dsp/oversampling_factor.h"
 #include "norvik/editor/number_format.h"
 #include "norvik/editor/overlay_pages.h"
 #include "norvik/editor/overlay_widgets.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/surface.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <string>
 
 namespace norvik {
 
 namespace {
 
-constexpr std::array<double, 3> factorTable = {1.0, 2.0, 4.0};
-constexpr std::array<double, 5> scaleTable = {75.0, 100.0, 125.0, 150.0, 200.0};
-
 constexpr std::uint32_t captionColour = 0xFFE8E7DEu;
 constexpr std::uint32_t noteColour = 0xFFBCC1B9u;
 
 double extraValue(const Surface& surface, int index) { return surface.extraValues[static_cast<std::size_t>(index)]; }
-
-// The factor the signal path really runs at: the request limited by the sample rate.
-double shownFactor(const Surface& surface) {
-    const unsigned maximum = maximumFactor(surface.hostSampleRate);
-    const std::size_t limit = maximum == 4 ? 2 : (maximum == 2 ? 1 : 0);
-    const auto requested =
-        static_cast<std::size_t>(std::trunc(plain(extra::dynamicsOversampling, extraValue(surface, extra::dynamicsOversampling))));
-    return factorTable[std::min(limit, requested)];
-}
-
-double shownScale(const Surface& surface) {
-    const auto index = static_cast<std::size_t>(std::trunc(plain(extra::uiScale, extraValue(surface, extra::uiScale))));
-    return scaleTable[std::min(index, scaleTable.size() - 1)];
-}
 
 // One settings row: the caption on the left and its button on the right, the button
 // five units higher than the caption box.
@@ -57,7 +37,7 @@ void drawSettingsPage(const Surface& surface, Canvas& canvas) {
         "Lookahead remains unavailable. Oversampling path switches are crossfaded; host latency is reported.";
 
     std::string label;
-    appendNumber(label, shownFactor(surface), 0);
+    appendNumber(label, oversamplingFactor(surface), 0);
     label += 'x';
     drawSection(canvas, 253.0f, oversampling, ButtonState::lit, label);
 
@@ -67,7 +47,7 @@ void drawSettingsPage(const Surface& surface, Canvas& canvas) {
     drawSection(canvas, 395.0f, metering, ButtonState::lit, rmsMode ? rms : peak);
 
     label.clear();
-    appendNumber(label, shownScale(surface), 0);
+    appendNumber(label, uiScalePercent(surface), 0);
     label += '%';
     drawSection(canvas, 466.0f, uiScale, ButtonState::lit, label);
 

@@ -135,6 +135,14 @@ public:
     // Advances the meter ballistics; true when a shown meter value changed.
     bool tick(double seconds);
 
+    // Paints one frame for a window of width x height pixels: the live layers over the
+    // panel artwork when the canvas has the artwork, else the complete procedural panel
+    // with its focus ring, open overlay page and hint line. Changes nothing in the model.
+    void draw(Canvas& canvas, int width, int height) const;
+
+    // The artwork rendering: only the live elements, each in its own cached layer.
+    void drawTitanium(Canvas& canvas) const;
+
     // Paints the open overlay page (EQ detail or settings) over the main panel.
     void drawOverlay(Canvas& canvas) const;
 
