@@ -196,3 +196,36 @@ TEST(State, RestoredDuringPlaybackTakesEffectAtTheNextBlock) {
 }
 
 } // namespace
+
+namespace {
+
+// The take-over starts afresh: a running oversampling fade ends, the "EQ channel" change
+// does not glide and every limiter path restarts, so from then on the instance sounds
+// exactly like one that was set up with the restored state. The stereo bank is boosted and
+// the mid/side bank flat: fully on the mid/side side, neither bank's filter history shows,
+// but any glide from the stereo side would.
+TEST(State, TakeOverResetsFadeGlideAndPaths) {
+    norvik::Extras extras = norvik::defaultExtras();
+    extras[21] = 1.0;   // 4x, the path the running fade is bringing in
+    extras[54] = 0.5;   // "EQ channel": Mid
+    extras[1] = 1.0;    // "LOW Gain" +18 dB
+    ambrel::RawParameters raw = ambrel::defaultRawParameters();
+    raw[0] = -600;
+    const std::vector<char> restored = moduletest::processorState(raw, false, extras);
+
+    Instance running({44100.0, 2, kSample32, 256});
+    running.start();
+    const Planar loud = moduletest::sineSignal(2, 256, 220.0, 0.9, 44100.0);
+    for (int i = 0; i < 4; ++i)
+        running.run(loud);
+    running.run(loud, {{332, 200, 1.0}});  // a fade to 4x starts
+    ASSERT_EQ(running.setState(restored), kResultOk);
+
+    Instance fresh({44100.0, 2, kSample32, 256});
+    ASSERT_EQ(fresh.setState(restored), kResultOk);
+    fresh.start();
+    const Planar music = moduletest::sineSignal(2, 2048, 220.0, 0.6, 44100.0);
+    EXPECT_EQ(running.runBlocks(music, 256), fresh.runBlocks(music, 256));
+}
+
+} // namespace
