@@ -119,6 +119,13 @@ void Processor::reset() {
     diagnostics_ = Diagnostics{};
 }
 
+void Processor::clearResamplerHistories() {
+    for (std::size_t k = 0; k < 2; ++k) {
+        upsamplers_[k].clearHistory();
+        downsamplers_[k].clearHistory();
+    }
+}
+
 void Processor::resetMeters() {
     diagnostics_.inputPeak = {0.0f, 0.0f};
     diagnostics_.outputPeak = {0.0f, 0.0f};

@@ -47,6 +47,10 @@ public:
     // Brings pending parameter changes in, zeroes envelopes and meters. Resampler
     // histories and the dither keep running.
     void reset();
+    // Refills the four resampler histories with zeros, so that SOFT mode forgets the
+    // audio of earlier blocks; for owners that restart a core after a pause. Allocates
+    // nothing.
+    void clearResamplerHistories();
     void resetMeters();
 
     // Processes frames interleaved frames in place. Checks before touching anything:

@@ -38,6 +38,7 @@ TEST(ProcessorRealtime, NothingAfterPrepareAllocates) {
             core.processPcm16(pcm.data(), 512);
             core.updateCoefficients();
             core.reset();
+            core.clearResamplerHistories();
             core.resetMeters();
         }
         EXPECT_EQ(counter.count(), 0u) << channels << " channels";

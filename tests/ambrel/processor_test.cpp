@@ -255,6 +255,20 @@ TEST(Processor, ResetKeepsResamplerHistory) {
     EXPECT_GT(core.diagnostics().outputPeak[0], 0.01f);
 }
 
+TEST(Processor, ClearedResamplersForgetEarlierAudio) {
+    auto core = preparedCore(44100, 2, 512, {{Parameter::hardSoft, soft}});
+    auto loud = sine(512, 2, 0.5, 1000.0);
+    core.process(loud.data(), 512);
+    core.reset();
+    core.clearResamplerHistories();
+    std::vector<float> silence(2 * 64, 0.0f);
+    core.process(silence.data(), 64);
+    EXPECT_EQ(silence, std::vector<float>(2 * 64, 0.0f));
+    // Coefficients, parameters and the prepared state are untouched.
+    EXPECT_TRUE(core.prepared());
+    EXPECT_EQ(core.raw(Parameter::hardSoft), soft);
+}
+
 TEST(Processor, LegacyDitherWhenSwitchedOn) {
     auto core = preparedCore(44100, 2, 512, {{Parameter::dither, 0}});
     std::vector<float> block(1024, 0.0f);

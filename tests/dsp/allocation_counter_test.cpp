@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +6,21 @@
 
 namespace {
 
-// The allocation-free checks of this program are only worth something if the
-// replacement operator new is really in use on this platform.
-TEST(AllocationCounter, CountsHeapAllocationsWhileAlive) {
-    std::size_t counted = 0;
+using norvik::testing::AllocationCounter;
+
+// The allocation-free checks of this program are only worth something if the shared
+// replacement operator new is really linked into it.
+TEST(AllocationCounter, CountsHeapAllocationsInThisProgram) {
+    std::uint64_t counted = 0;
     {
-        dsptest::AllocationCounter counter;
+        AllocationCounter counter;
         auto one = std::make_unique<int>(1);
         auto many = std::make_unique<int[]>(16);
         counted = counter.count();
     }
     EXPECT_EQ(counted, 2u);
-    std::size_t idle = 0;
-    {
-        dsptest::AllocationCounter counter;
-        idle = counter.count();
-    }
-    EXPECT_EQ(idle, 0u);
+    AllocationCounter idle;
+    EXPECT_EQ(idle.count(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "norvik/dsp/mastering_eq.h"
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -346,7 +346,7 @@ TEST(MasteringEq, NothingOnTheAudioPathAllocates) {
     double response = 0;
     std::size_t allocations = 0;
     {
-        dsptest::AllocationCounter counter;
+        norvik::testing::AllocationCounter counter;
         boostAll(eq, 6, false);
         eq.setChannelBand(1, 0, Band{nan, 3, 2, true}, false);
         eq.setEnabled(false, false);

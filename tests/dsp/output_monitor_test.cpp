@@ -1,6 +1,6 @@
 #include "norvik/dsp/output_monitor.h"
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +237,7 @@ TEST(OutputMonitor, MeteringAllocatesNothing) {
     std::size_t windows = 0;
     std::size_t allocations = 0;
     {
-        dsptest::AllocationCounter counter;
+        norvik::testing::AllocationCounter counter;
         for (int n = 0; n < 5000; ++n) {
             monitor.beginBlock();
             monitor.input(0.5, -0.5);

@@ -1,6 +1,6 @@
 #include "norvik/dsp/telemetry_mailbox.h"
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST(TelemetryMailbox, PublishAndReadAllocateNothing) {
     bool read = false;
     std::size_t allocations = 0;
     {
-        dsptest::AllocationCounter counter;
+        norvik::testing::AllocationCounter counter;
         mailbox->publish(*record);
         read = mailbox->read(*out);
         allocations = counter.count();

@@ -1,6 +1,6 @@
 #include "norvik/dsp/tpdf.h"
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(Tpdf, DrawingAllocatesNothing) {
     double sum = 0;
     std::size_t allocations = 0;
     {
-        dsptest::AllocationCounter counter;
+        norvik::testing::AllocationCounter counter;
         for (unsigned i = 0; i < 1000; ++i) sum += tpdf.noise(i, 24) + tpdf.uniform(i);
         tpdf.reset();
         allocations = counter.count();

@@ -1,0 +1,68 @@
+#include "norvik/dsp/oversampled_dynamics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr double rate = 44100.0;
+constexpr std::size_t blockFrames = 512;
+constexpr std::size_t signalFrames = 44100;  // one second, cycled block by block
+
+// A dense stereo mix peaking near 0 dBFS, so that a -6 dB threshold keeps both gain
+// stages and the clip busy at every factor.
+std::vector<float> loudMix() {
+    std::vector<float> mix(signalFrames * 2);
+    const double pi = 3.14159265358979323846;
+    for (std::size_t i = 0; i < signalFrames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double swell = 0.75 + 0.25 * std::sin(2.0 * pi * 1.5 * t);
+        mix[2 * i] = static_cast<float>(
+            swell * (0.6 * std::sin(2.0 * pi * 110.0 * t) + 0.3 * std::sin(2.0 * pi * 1234.0 * t) +
+                     0.15 * std::sin(2.0 * pi * 5555.0 * t)));
+        mix[2 * i + 1] = static_cast<float>(
+            swell * (0.6 * std::sin(2.0 * pi * 98.0 * t + 0.5) + 0.3 * std::sin(2.0 * pi * 987.0 * t) +
+                     0.15 * std::sin(2.0 * pi * 7001.0 * t)));
+    }
+    return mix;
+}
+
+// One path of the oversampled dynamics, stereo at 44100 Hz in 512-frame blocks, with the
+// per-frame alignment the owner adds; items are host frames, so items_per_second is
+// frames per second.
+void oversampledDynamics(benchmark::State& state, unsigned factor, bool soft) {
+    auto raw = ambrel::defaultRawParameters();
+    raw[ambrel::index(ambrel::Parameter::hardSoft)] = soft ? 1 : 0;
+    raw[ambrel::index(ambrel::Parameter::threshold)] = -600;
+    raw[ambrel::index(ambrel::Parameter::release)] = 1;
+    raw[ambrel::index(ambrel::Parameter::outputCeiling)] = -10;
+    norvik::OversampledDynamics dynamics;
+    dynamics.prepare(rate, 2, 8192, raw);
+    const std::vector<float> mix = loudMix();
+    std::vector<float> block(blockFrames * 2);
+    std::size_t start = 0;
+    for (auto _ : state) {
+        dynamics.resetMeters();
+        dynamics.process(factor, mix.data() + start * 2, block.data(), blockFrames);
+        for (std::size_t i = 0; i < blockFrames; ++i) {
+            dynamics.align(factor, block.data() + 2 * i, 2, soft);
+        }
+        start = (start + blockFrames) % (signalFrames - blockFrames);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(blockFrames));
+    state.counters["reduction_dB"] = -20.0 * std::log10(dynamics.diagnostics(factor).minimumGain);
+}
+BENCHMARK_CAPTURE(oversampledDynamics, 1x_hard, 1u, false);
+BENCHMARK_CAPTURE(oversampledDynamics, 2x_hard, 2u, false);
+BENCHMARK_CAPTURE(oversampledDynamics, 4x_hard, 4u, false);
+BENCHMARK_CAPTURE(oversampledDynamics, 1x_soft, 1u, true);
+BENCHMARK_CAPTURE(oversampledDynamics, 2x_soft, 2u, true);
+BENCHMARK_CAPTURE(oversampledDynamics, 4x_soft, 4u, true);
+
+} // namespace
