@@ -166,6 +166,35 @@ TEST(Input, MonoIgnoresTheMidSideBank) {
     EXPECT_EQ(withMidSide.runBlocks(rest, 512), plain.runBlocks(rest, 512));
 }
 
+// TPDF dither adds at most one least significant bit of the chosen word length to the
+// limited output (and replaces the legacy dither); bypassed output gets none.
+TEST(Dither, TpdfAddsOneLsbAtTheChosenWordLength) {
+    const Planar input = moduletest::noiseSignal(2, 1024, 0.5, 17);
+    for (const int choice : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "word length " << 16 + 4 * choice);
+        const double bitsValue = choice / 2.0;
+        // Dither YES with TPDF, against dither NO with everything else the same.
+        const std::vector<Point> dithered = {{320, 0, 1.0}, {321, 0, bitsValue}, {8, 0, 0.0}};
+        const std::vector<Point> clean = {{320, 0, 1.0}, {321, 0, bitsValue}, {8, 0, 1.0}};
+        Instance withDither({44100.0, 2, kSample64, 1024});
+        Instance without({44100.0, 2, kSample64, 1024});
+        withDither.start();
+        without.start();
+        const Planar a = withDither.run(input, dithered);
+        const Planar b = without.run(input, clean);
+        const double lsb = std::ldexp(1.0, -(15 + 4 * choice));
+        double largest = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t k = 0; k < a[c].size(); ++k)
+                largest = std::max(largest, std::fabs(a[c][k] - b[c][k]));
+        EXPECT_GT(largest, lsb / 4);
+        EXPECT_LT(largest, lsb * (1 + 1e-6));
+
+        EXPECT_EQ(withDither.run(input, {{bypass, 0, 1.0}}), without.run(input, {{bypass, 0, 1.0}}))
+            << "no dither while bypassed";
+    }
+}
+
 TEST(Refusals, ParameterOnlyCallsApplyTheLastPointEvenBeforeSetup) {
     Instance instance;
     auto& buffers = instance.buffers();
