@@ -53,7 +53,7 @@ TEST(ArtworkMaker, CommittedImagesHaveTheFixedSizes) {
 // pictures whose corners must stay transparent over the plates they sit on.
 TEST(ArtworkMaker, BackgroundIsOpaqueAndShapedPartsHaveTransparentCorners) {
     const CairoSurface background = renderImage(0);
-    for (const auto [x, y] : {std::pair{0, 0}, {1773, 886}, {900, 450}, {1773, 0}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {1773, 886}, {900, 450}, {1773, 0}}) {
         EXPECT_EQ(alphaAt(background.get(), x, y), 0xffu) << x << "," << y;
     }
     const CairoSurface knob = renderImage(1);
