@@ -61,10 +61,9 @@ void recess(Canvas& canvas, Rect r, float margin, float radius) {
     canvas.box(outer, radius, 0xff3a4146u, 0xff6d767cu, 0xff2a3034u);
 }
 
-void darkWell(Canvas& canvas, Rect r, float radius) {
+void darkWell(Canvas& canvas, Rect r, float radius, std::uint32_t lip) {
     // Lit lower lip of the cut-out, the cut-out's shaded wall, then the dark glass.
-    canvas.box({r.x - 2.0f, r.y - 2.0f, r.w + 4.0f, r.h + 4.0f}, radius + 2.0f, 0xff4b5358u, 0xffe6ebeeu,
-               colour::none);
+    canvas.box({r.x - 2.0f, r.y - 2.0f, r.w + 4.0f, r.h + 4.0f}, radius + 2.0f, 0xff4b5358u, lip, colour::none);
     canvas.box({r.x - 1.0f, r.y - 1.0f, r.w + 2.0f, r.h + 1.0f}, radius + 1.0f, 0xff161a1du, 0xff2b3135u,
                colour::none);
     canvas.box(r, radius, 0xff070a0cu, 0xff0e1316u, 0xff000000u);

@@ -50,8 +50,9 @@ void engravedLine(Canvas& canvas, float x1, float y1, float x2, float y2, float 
 // A recess milled into the plate around r (grown by `margin`): shaded upper edge, lit lower edge.
 void recess(Canvas& canvas, Rect r, float margin, float radius);
 
-// A dark, glass-covered well (meters, displays) over r.
-void darkWell(Canvas& canvas, Rect r, float radius);
+// A dark, glass-covered well (meters, displays) over r. `lip` is the colour of the
+// cut-out's lit lower edge: bright on the titanium plates, subdued on the dark header.
+void darkWell(Canvas& canvas, Rect r, float radius, std::uint32_t lip = 0xffe6ebeeu);
 
 // A hex-socket screw centred on (x, y).
 void screw(Canvas& canvas, float x, float y);

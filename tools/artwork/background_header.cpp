@@ -15,7 +15,7 @@ Rect circle(float cx, float cy, float r) { return {cx - r, cy - r, 2.0f * r, 2.0
 
 // A display with its caption above the value line the layer fills.
 void display(Canvas& canvas, Rect well, Rect value, const char* caption) {
-    darkWell(canvas, well, 5.0f);
+    darkWell(canvas, well, 5.0f, 0xff5e676du);
     canvas.text(caption, {value.x, well.y + 7.0f, value.w, 24.0f}, 14.0f, colour::displayCaption, false, alignLeft);
     canvas.line(value.x, well.y + 34.5f, well.x + well.w - 12.0f, well.y + 34.5f, 0x1cd4efffu, 1.0f);
 }
@@ -33,6 +33,16 @@ void gear(Canvas& canvas) {
     canvas.ellipse(circle(cx, cy, 5.0f), 0xff0b0e10u, 0xff1a1f22u, 0xff000000u);
 }
 
+// The product mark: fifteen lit bars forming a diamond-shaped waveform.
+void mark(Canvas& canvas, float cx, float cy) {
+    for (int i = -7; i <= 7; ++i) {
+        const float x = cx + 6.0f * static_cast<float>(i);
+        const float half = 30.0f - 3.8f * static_cast<float>(i < 0 ? -i : i);
+        canvas.line(x, cy - half, x, cy + half, 0x26d4efffu, 5.0f);
+        canvas.line(x, cy - half, x, cy + half, colour::accent, 1.6f);
+    }
+}
+
 } // namespace
 
 void paintHeader(Canvas& canvas) {
@@ -46,7 +56,7 @@ void paintHeader(Canvas& canvas) {
     display(canvas, {304.0f, 38.0f, 214.0f, 86.0f}, sampleRateValue, "SAMPLE RATE");
 
     // Title block between the displays and the gear, with the maker's name below.
-    const float left = 560.0f;
+    const float left = 620.0f;
     const float width = 1020.0f;
     canvas.text("NORVIK QUENMAR MASTERING LIMITER", {left, 33.0f, width, 44.0f}, 33.0f, 0x90000000u, true,
                 alignCentre);
@@ -57,6 +67,7 @@ void paintHeader(Canvas& canvas) {
     canvas.line(middle + 70.0f, 96.5f, middle + 300.0f, 96.5f, 0x60d4efffu, 1.0f);
     canvas.text("Brasquel", {middle - 70.0f, 82.0f, 140.0f, 30.0f}, 20.0f, 0xff9fc7e2u, false, alignCentre);
 
+    mark(canvas, 640.0f, 75.0f);
     gear(canvas);
 }
 
