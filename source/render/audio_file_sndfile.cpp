@@ -1,7 +1,12 @@
 // Audio files through libsndfile (Linux build): WAV, AIFF and FLAC.
 #include "render/audio_file.h"
 
+#include "render/sample_grid.h"
+
 #include <sndfile.h>
+
+#include <cmath>
+#include <vector>
 
 namespace norvikrender {
 
@@ -71,10 +76,18 @@ private:
 
 class SndfileWriter final : public AudioWriter {
 public:
-    explicit SndfileWriter(SndfileHandle handle) : file(std::move(handle)) {}
+    SndfileWriter(SndfileHandle handle, int channels, int bits) : file(std::move(handle)), channels(channels), bits(bits) {}
 
     bool write(const double* interleaved, std::int64_t frames) override {
-        return sf_writef_double(file.get(), interleaved, frames) == frames;
+        if (bits == 0)
+            return sf_writef_double(file.get(), interleaved, frames) == frames;
+        // libsndfile's own rounding differs with clipping on (it rounds down); hand it values
+        // already on the grid, which it converts exactly.
+        grid.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+        const double step = std::ldexp(1.0, 1 - bits);
+        for (std::size_t i = 0; i < grid.size(); ++i)
+            grid[i] = static_cast<double>(quantiseSample(interleaved[i], bits)) * step;
+        return sf_writef_double(file.get(), grid.data(), frames) == frames;
     }
 
     bool finish() override {
@@ -84,6 +97,9 @@ public:
 
 private:
     SndfileHandle file;
+    int channels;
+    int bits;
+    std::vector<double> grid;
 };
 
 } // namespace
@@ -142,7 +158,7 @@ std::unique_ptr<AudioWriter> createAudioWriter(const std::filesystem::path& path
     }
     // Integer formats clip at full scale instead of wrapping round.
     sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::make_unique<SndfileWriter>(std::move(file));
+    return std::make_unique<SndfileWriter>(std::move(file), channels, pcmBits(format.sample));
 }
 
 } // namespace norvikrender

@@ -1,5 +1,7 @@
 #include "render/wav_codec.h"
 
+#include "render/sample_grid.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -59,25 +61,12 @@ double decode(const unsigned char* p, SampleFormat sample) {
     return 0;
 }
 
-// Rounds to the nearest integer step of a full scale of 2^(bits-1) and clips; NaN is 0.
-std::int64_t quantise(double x, int bits) {
-    const double scale = std::ldexp(1.0, bits - 1);
-    if (std::isnan(x))
-        return 0;
-    const double scaled = std::nearbyint(x * scale);
-    if (scaled >= scale - 1)
-        return static_cast<std::int64_t>(scale - 1);
-    if (scaled <= -scale)
-        return static_cast<std::int64_t>(-scale);
-    return static_cast<std::int64_t>(scaled);
-}
-
 void encode(double x, SampleFormat sample, unsigned char* p) {
     std::uint64_t bits = 0;
     switch (sample) {
-    case SampleFormat::pcm16: bits = static_cast<std::uint64_t>(quantise(x, 16)); break;
-    case SampleFormat::pcm24: bits = static_cast<std::uint64_t>(quantise(x, 24)); break;
-    case SampleFormat::pcm32: bits = static_cast<std::uint64_t>(quantise(x, 32)); break;
+    case SampleFormat::pcm16: bits = static_cast<std::uint64_t>(quantiseSample(x, 16)); break;
+    case SampleFormat::pcm24: bits = static_cast<std::uint64_t>(quantiseSample(x, 24)); break;
+    case SampleFormat::pcm32: bits = static_cast<std::uint64_t>(quantiseSample(x, 32)); break;
     case SampleFormat::float32: {
         const float f = static_cast<float>(x);
         std::uint32_t u;
