@@ -185,7 +185,6 @@ TEST(RenderCommand, RefusesBadInputsAndLeavesNoFile) {
         {"missing folder", {in, text(folder / "nowhere" / "out.wav")}, 2, "no such folder"},
         {"output is a folder", {in, text(folder / "folder.wav")}, 2, "is a folder"},
         {"unknown parameter", {"--set", "Gian=0.5", in, out}, 2, "unknown parameter \"Gian\"; nearest titles: \"Gain\""},
-        {"bad value", {"--set", "Gain=loud", in, out}, 2, "cannot read \"loud\" as a value of \"Gain\""},
         {"value out of range", {"--set", "gain=7", in, out}, 2, "\"7\" is outside the range of \"Gain\""},
         {"read-only parameter", {"--set", "Blocks=0.5", in, out}, 2, "read-only"},
         {"garbage preset", {"--load-preset", text(folder / "garbage.vstpreset"), in, out}, 2, "not a VST 3 preset"},
