@@ -2,12 +2,12 @@
 
 #include "render/audio_file.h"
 
+#include <memory>
 #include <vector>
 
 namespace norvikrender {
 
 constexpr int demoSampleRate = 44100;
-constexpr double demoSeconds = 8.0;
 
 // The built-in demo: a synthetic, loud and dynamic stereo mix (kick, snare, hats, bass and
 // a chord pad at 120 beats per minute, with a quiet break and a loud ending), generated in
@@ -15,15 +15,18 @@ constexpr double demoSeconds = 8.0;
 // same samples. Interleaved stereo.
 std::vector<double> demoSignal(int sampleRate, double seconds);
 
-// An AudioReader over interleaved samples held in memory (the demo, or tests).
-class MemoryReader final : public AudioReader {
+// The demo as an AudioReader (stereo, 24-bit WAV as its nominal format), generated as it
+// is read: any length costs only a block of memory.
+class DemoReader final : public AudioReader {
 public:
-    MemoryReader(std::vector<double> interleaved, int sampleRate, int channels, AudioFormat format);
+    DemoReader(int sampleRate, double seconds);
+    ~DemoReader() override;
     std::int64_t read(double* interleaved, std::int64_t frames) override;
 
 private:
-    std::vector<double> samples;
-    std::size_t next = 0;
+    struct State;
+    std::unique_ptr<State> state;
+    std::int64_t produced = 0;
 };
 
 } // namespace norvikrender

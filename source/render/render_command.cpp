@@ -58,8 +58,7 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
     std::unique_ptr<AudioReader> reader;
     std::string sourceName;
     if (options.demo) {
-        reader = std::make_unique<MemoryReader>(demoSignal(demoSampleRate, options.demoSeconds), demoSampleRate, 2,
-                                                AudioFormat{Container::wav, SampleFormat::pcm24});
+        reader = std::make_unique<DemoReader>(demoSampleRate, options.demoSeconds);
         sourceName = "built-in demo";
     } else {
         reader = openAudioReader(options.input, error);
