@@ -1,5 +1,7 @@
 #include "norvik/dsp/oversampled_dynamics.h"
 
+#include "loud_mix.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,27 +11,10 @@
 
 namespace {
 
-constexpr double rate = 44100.0;
+constexpr double rate = bench::mixRate;
 constexpr std::size_t blockFrames = 512;
-constexpr std::size_t signalFrames = 44100;  // one second, cycled block by block
-
-// A dense stereo mix peaking near 0 dBFS, so that a -6 dB threshold keeps both gain
-// stages and the clip busy at every factor.
-std::vector<float> loudMix() {
-    std::vector<float> mix(signalFrames * 2);
-    const double pi = 3.14159265358979323846;
-    for (std::size_t i = 0; i < signalFrames; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double swell = 0.75 + 0.25 * std::sin(2.0 * pi * 1.5 * t);
-        mix[2 * i] = static_cast<float>(
-            swell * (0.6 * std::sin(2.0 * pi * 110.0 * t) + 0.3 * std::sin(2.0 * pi * 1234.0 * t) +
-                     0.15 * std::sin(2.0 * pi * 5555.0 * t)));
-        mix[2 * i + 1] = static_cast<float>(
-            swell * (0.6 * std::sin(2.0 * pi * 98.0 * t + 0.5) + 0.3 * std::sin(2.0 * pi * 987.0 * t) +
-                     0.15 * std::sin(2.0 * pi * 7001.0 * t)));
-    }
-    return mix;
-}
+constexpr std::size_t signalFrames = bench::mixFrames;
+using bench::loudMix;
 
 // One path of the oversampled dynamics, stereo at 44100 Hz in 512-frame blocks, with the
 // per-frame alignment the owner adds; items are host frames, so items_per_second is

@@ -102,14 +102,18 @@ unset(_sdk)
 # names given after EXPORTS, and lays the binary out as hosts expect it:
 #   Linux:   <binary dir>/<NAME>.vst3/Contents/x86_64-linux/<NAME>.so
 #   Windows: <binary dir>/<NAME>.vst3 (a single DLL)
+# The binary dir is the calling folder's build folder unless OUTPUT_DIRECTORY names another.
 # The target's property NORVIK_VST3_BUNDLE holds the path a host is given.
 function(norvik_vst3_module target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME" "EXPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;OUTPUT_DIRECTORY" "EXPORTS")
   if(NOT arg_NAME)
     set(arg_NAME ${target})
   endif()
   target_link_libraries(${target} PRIVATE vst3sdk_entry vst3sdk)
   set(out "${CMAKE_CURRENT_BINARY_DIR}")
+  if(arg_OUTPUT_DIRECTORY)
+    set(out "${arg_OUTPUT_DIRECTORY}")
+  endif()
   if(WIN32)
     set_target_properties(${target} PROPERTIES
       PREFIX "" OUTPUT_NAME ${arg_NAME} SUFFIX ".vst3"

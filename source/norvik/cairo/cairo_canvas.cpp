@@ -12,15 +12,9 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-bool finite(Rect r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h); }
-
-bool hasArea(Rect r) { return finite(r) && r.w > 0.0f && r.h > 0.0f; }
-
 double radians(float degrees) { return static_cast<double>(degrees) * pi / 180.0; }
 
 // A device coordinate as an int, far outside any surface when v is huge.
-int pixelCoordinate(double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); }
-
 // Adds the ellipse inscribed in r as a closed path, or the arc of it from start
 // over sweep (radians, clockwise on screen for positive values).
 void addEllipticPath(cairo_t* cr, Rect r, double start, double sweep) {
@@ -153,7 +147,7 @@ void CairoCanvas::arc(Rect r, float startDegrees, float sweepDegrees, std::uint3
 
 bool CairoCanvas::image(std::uint32_t id, Rect r) {
     if (id == 0) return artwork_ != nullptr && artwork_->has(0);
-    if (id >= imageSlots || artwork_ == nullptr || !artwork_->has(id) || !finite(r)) return false;
+    if (id >= imageSlots || artwork_ == nullptr || !artwork_->has(id) || !isFinite(r)) return false;
 
     // Device size rounded to whole pixels and at least 1 x 1; a size no surface
     // could hold is not drawn.
@@ -191,21 +185,10 @@ bool CairoCanvas::layer(std::uint32_t id, Rect r, std::uint64_t key) {
     layerOpen_ = true;
     cairo_new_path(cr);
 
-    // The base image comes back under r grown by two device pixels on every side,
-    // rounded outwards and clipped to the surface, so that anti-aliased edges drawn
-    // last time vanish too.
-    if (finite(r)) {
-        const DeviceMapping& m = backing_->mapping();
-        const double left = std::floor(static_cast<double>(m.x(r.x)));
-        const double top = std::floor(static_cast<double>(m.y(r.y)));
-        const double right = std::ceil(static_cast<double>(m.x(r.x + r.w)));
-        const double bottom = std::ceil(static_cast<double>(m.y(r.y + r.h)));
-        backing_->restore(PixelRect{
-            pixelCoordinate(std::max(left, 2.0) - 2.0),
-            pixelCoordinate(std::max(top, 2.0) - 2.0),
-            std::min(pixelCoordinate(right + 2.0), backing_->width()),
-            std::min(pixelCoordinate(bottom + 2.0), backing_->height()),
-        });
+    // The base image comes back under r grown by two device pixels on every side.
+    if (isFinite(r)) {
+        const PixelBounds b = layerRestoreBounds(backing_->mapping(), r, backing_->width(), backing_->height());
+        backing_->restore(PixelRect{b.left, b.top, b.right, b.bottom});
     }
 
     // Nothing can be drawn inside a rectangle without area.

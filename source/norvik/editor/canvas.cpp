@@ -1,6 +1,7 @@
 #include "norvik/editor/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace norvik {
 
@@ -12,6 +13,25 @@ DeviceMapping DeviceMapping::forSurface(int width, int height, float logicalW, f
     m.offsetX = (w - logicalW * m.scale) / 2.0f;
     m.offsetY = (h - logicalH * m.scale) / 2.0f;
     return m;
+}
+
+bool isFinite(Rect r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h); }
+
+bool hasArea(Rect r) { return isFinite(r) && r.w > 0.0f && r.h > 0.0f; }
+
+int pixelCoordinate(double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); }
+
+PixelBounds layerRestoreBounds(const DeviceMapping& m, Rect r, int width, int height) {
+    const double left = std::floor(static_cast<double>(m.x(r.x)));
+    const double top = std::floor(static_cast<double>(m.y(r.y)));
+    const double right = std::ceil(static_cast<double>(m.x(r.x + r.w)));
+    const double bottom = std::ceil(static_cast<double>(m.y(r.y + r.h)));
+    return PixelBounds{
+        pixelCoordinate(std::max(left, 2.0) - 2.0),
+        pixelCoordinate(std::max(top, 2.0) - 2.0),
+        std::min(pixelCoordinate(right + 2.0), width),
+        std::min(pixelCoordinate(bottom + 2.0), height),
+    };
 }
 
 float cornerDiameter(Rect r, float radius) {

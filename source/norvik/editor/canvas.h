@@ -70,6 +70,24 @@ struct DeviceMapping {
     float length(float logicalLength) const { return logicalLength * scale; }
 };
 
+// Whether all four fields are finite, and whether the rect also has an area.
+bool isFinite(Rect r);
+bool hasArea(Rect r);
+
+// A device coordinate as a whole pixel, kept far inside the int range.
+int pixelCoordinate(double v);
+
+// Device pixels [left, right) x [top, bottom) that a layer restores from the base image:
+// r grown by two pixels on every side, rounded outwards and clipped to the surface, so
+// that anti-aliased edges drawn last time vanish too.
+struct PixelBounds {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+PixelBounds layerRestoreBounds(const DeviceMapping& m, Rect r, int width, int height);
+
 // Corner diameter of Canvas::box: min(w, h, 2 radius), never below 0.01.
 float cornerDiameter(Rect r, float radius);
 

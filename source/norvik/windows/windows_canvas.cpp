@@ -9,10 +9,6 @@ namespace norvik {
 
 namespace {
 
-bool finite(Rect r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h); }
-
-bool hasArea(Rect r) { return finite(r) && r.w > 0.0f && r.h > 0.0f; }
-
 Gdiplus::Color colourOf(std::uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
 
 Gdiplus::RectF rectOf(Rect r) { return Gdiplus::RectF(r.x, r.y, r.w, r.h); }
@@ -32,8 +28,6 @@ Rect grownByHalf(Rect r, float penWidth) {
 }
 
 // A device coordinate as an int, far outside any surface when v is huge.
-int pixelCoordinate(double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); }
-
 // Calls fill with the vertical gradient of box and ellipse: top at r.y, bottom at
 // r.y + r.h.
 template <typename Fill>
@@ -180,7 +174,7 @@ void WindowsCanvas::arc(Rect r, float startDegrees, float sweepDegrees, std::uin
 
 bool WindowsCanvas::image(std::uint32_t id, Rect r) {
     if (id == 0) return artwork_ != nullptr && artwork_->has(0);
-    if (id >= imageSlots || artwork_ == nullptr || !artwork_->has(id) || !finite(r)) return false;
+    if (id >= imageSlots || artwork_ == nullptr || !artwork_->has(id) || !isFinite(r)) return false;
 
     // Device size rounded to whole pixels and at least 1 x 1.
     const DeviceMapping& m = backing_->mapping();
@@ -211,21 +205,10 @@ bool WindowsCanvas::layer(std::uint32_t id, Rect r, std::uint64_t key) {
     endLayer();
     if (!backing_->changeLayer(id, key)) return false;
 
-    // The base image comes back under r grown by two device pixels on every side,
-    // rounded outwards and clipped to the surface, so that anti-aliased edges drawn
-    // last time vanish too.
-    if (finite(r)) {
-        const DeviceMapping& m = backing_->mapping();
-        const double left = std::floor(static_cast<double>(m.x(r.x)));
-        const double top = std::floor(static_cast<double>(m.y(r.y)));
-        const double right = std::ceil(static_cast<double>(m.x(r.x + r.w)));
-        const double bottom = std::ceil(static_cast<double>(m.y(r.y + r.h)));
-        backing_->restore(RECT{
-            pixelCoordinate(std::max(left, 2.0) - 2.0),
-            pixelCoordinate(std::max(top, 2.0) - 2.0),
-            std::min(pixelCoordinate(right + 2.0), backing_->width()),
-            std::min(pixelCoordinate(bottom + 2.0), backing_->height()),
-        });
+    // The base image comes back under r grown by two device pixels on every side.
+    if (isFinite(r)) {
+        const PixelBounds b = layerRestoreBounds(backing_->mapping(), r, backing_->width(), backing_->height());
+        backing_->restore(RECT{b.left, b.top, b.right, b.bottom});
     }
 
     Gdiplus::Graphics* g = graphics();

@@ -1,0 +1,105 @@
+// The whole plug-in as a host runs it: the built module's processor, loaded through the
+// host library, on a loud stereo mix at 44100 Hz in 512-frame blocks.
+#include "ambvst/plugin_ids.h"
+#include "ambvst/state_stream.h"
+#include "host/host_context.h"
+#include "host/module.h"
+#include "host/process_buffers.h"
+#include "host/shared_library.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+constexpr double rate = 44100.0;
+constexpr int32 blockFrames = 512;
+
+const norvikhost::Module* product() {
+    static const std::unique_ptr<norvikhost::Module> module = [] {
+        std::string error;
+        return norvikhost::Module::load(norvikhost::executablePath().parent_path() / NORVIK_PRODUCT_PATH, error);
+    }();
+    return module.get();
+}
+
+// Items are frames, so items_per_second is frames per second. Arguments: the oversampling
+// factor and HARD (0) or SOFT (1); the threshold of -6 dB keeps the limiter working, and
+// the reduction_dB counter shows how hard.
+void pluginProcess(benchmark::State& state) {
+    const norvikhost::Module* module = product();
+    if (module == nullptr) {
+        state.SkipWithError("the plug-in module cannot be loaded");
+        return;
+    }
+    const auto factor = state.range(0);
+    const bool soft = state.range(1) != 0;
+
+    IPtr<norvikhost::HostContext> host = norvikhost::HostContext::create();
+    IPtr<IComponent> component = module->create<IComponent>(ambvst::processorId());
+    FUnknownPtr<IAudioProcessor> processor(component);
+    component->initialize(static_cast<IHostApplication*>(host.get()));
+    SpeakerArrangement in = SpeakerArr::kStereo;
+    SpeakerArrangement out = SpeakerArr::kStereo;
+    processor->setBusArrangements(&in, 1, &out, 1);
+
+    ambrel::RawParameters raw = ambrel::defaultRawParameters();
+    raw[ambrel::index(ambrel::Parameter::threshold)] = -600;
+    raw[ambrel::index(ambrel::Parameter::hardSoft)] = soft ? 1 : 0;
+    norvik::Extras extras = norvik::defaultExtras();
+    extras[norvik::extra::dynamicsOversampling] = factor == 4 ? 1.0 : factor == 2 ? 0.5 : 0.0;
+    IPtr<MemoryStream> stream = owned(new MemoryStream);
+    ambvst::writeState(stream, raw, false);
+    ambvst::writeExtension(stream, extras);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    component->setState(stream);
+
+    ProcessSetup setup{kRealtime, kSample32, blockFrames, rate};
+    processor->setupProcessing(setup);
+    component->setActive(true);
+    processor->setProcessing(true);
+
+    norvikhost::ProcessBuffers buffers({kSample32, {2}, {2}, blockFrames});
+    const double pi = 3.14159265358979323846;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        buffers.beginBlock(blockFrames);
+        for (int32 k = 0; k < blockFrames; ++k, ++frame) {
+            const double t = static_cast<double>(frame) / rate;
+            buffers.input32(0, 0)[k] = static_cast<float>(0.6 * std::sin(2 * pi * 110 * t) + 0.3 * std::sin(2 * pi * 1234 * t));
+            buffers.input32(0, 1)[k] = static_cast<float>(0.6 * std::sin(2 * pi * 98 * t) + 0.3 * std::sin(2 * pi * 987 * t));
+        }
+        state.ResumeTiming();
+        processor->process(buffers.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockFrames);
+    IParameterChanges& reports = buffers.outputChanges();
+    for (int32 q = 0; q < reports.getParameterCount(); ++q) {
+        IParamValueQueue* queue = reports.getParameterData(q);
+        int32 offset = 0;
+        ParamValue value = 0;
+        if (queue->getParameterId() == ambvst::attenuationMeterId && queue->getPoint(0, offset, value) == kResultOk)
+            state.counters["reduction_dB"] = value * 30.0;
+    }
+
+    processor->setProcessing(false);
+    component->setActive(false);
+    component->terminate();
+}
+BENCHMARK(pluginProcess)->ArgsProduct({{1, 2, 4}, {0, 1}})->ArgNames({"factor", "soft"});
+
+} // namespace

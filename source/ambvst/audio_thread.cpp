@@ -1,0 +1,7 @@
+#include "ambvst/audio_thread.h"
+
+namespace ambvst {
+
+thread_local bool audioThread = false;
+
+} // namespace ambvst

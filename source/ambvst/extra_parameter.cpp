@@ -1,0 +1,75 @@
+#include "ambvst/extra_parameter.h"
+
+#include "ambvst/parameter_text.h"
+#include "norvik/dsp/extras.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace ambvst {
+namespace {
+
+using Steinberg::Vst::ParamValue;
+
+// Labels are built in a buffer of this size; longer text is cut.
+constexpr std::size_t labelBufferSize = 96;
+
+// A plain step value as an index into a label list of the given length.
+std::size_t step(double plainValue, std::size_t count) {
+    return static_cast<std::size_t>(std::clamp(plainValue, 0.0, static_cast<double>(count - 1)));
+}
+
+std::string label(std::uint32_t index, double p) {
+    char text[labelBufferSize] = {};
+    switch (static_cast<int>(index)) {
+    case norvik::extra::ditherAlgorithm:
+        return p >= 0.5 ? "TPDF" : "Legacy filtered";
+    case norvik::extra::tpdfTargetBits:
+        std::snprintf(text, sizeof text, "%d bit target", 16 + 4 * static_cast<int>(step(p, 3)));
+        return text;
+    case norvik::extra::meteringMode:
+        return p >= 0.5 ? "RMS" : "Peak";
+    case norvik::extra::uiScale: {
+        static constexpr int percent[] = {75, 100, 125, 150, 200};
+        std::snprintf(text, sizeof text, "%d%%", percent[step(p, std::size(percent))]);
+        return text;
+    }
+    case norvik::extra::dynamicsOversampling: {
+        static constexpr int factor[] = {1, 2, 4};
+        std::snprintf(text, sizeof text, "%dx", factor[step(p, std::size(factor))]);
+        return text;
+    }
+    case norvik::extra::eqChannel: {
+        static constexpr const char* channel[] = {"Stereo", "Mid", "Side"};
+        return channel[step(p, std::size(channel))];
+    }
+    default:
+        return twoDecimals(p).substr(0, labelBufferSize - 1);
+    }
+}
+
+} // namespace
+
+ExtraParameter::ExtraParameter(std::uint32_t index)
+    : Parameter(hostText(norvik::specs()[index].name).data(), norvik::extraIds[index], nullptr,
+                norvik::normalized(index, norvik::specs()[index].defaultValue), norvik::specs()[index].steps,
+                Steinberg::Vst::ParameterInfo::kCanAutomate),
+      index(index) {}
+
+void ExtraParameter::toString(ParamValue valueNormalized, Steinberg::Vst::String128 string) const {
+    copyText(label(index, toPlain(valueNormalized)), string);
+}
+
+bool ExtraParameter::fromString(const Steinberg::Vst::TChar* string, ParamValue& valueNormalized) const {
+    const std::optional<double> number = readNumber(asciiText(string));
+    if (!number) return false;
+    valueNormalized = toNormalized(*number);
+    return true;
+}
+
+ParamValue ExtraParameter::toPlain(ParamValue valueNormalized) const { return norvik::plain(index, valueNormalized); }
+
+ParamValue ExtraParameter::toNormalized(ParamValue plainValue) const { return norvik::normalized(index, plainValue); }
+
+} // namespace ambvst

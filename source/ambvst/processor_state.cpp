@@ -1,0 +1,97 @@
+// The processor's state stream and its hand-over to the audio thread.
+//
+// setState (control thread) and acceptPendingState (audio thread) form a sequence lock:
+// the writer makes stateSequence odd, stores the values, and makes it even again; the
+// reader takes a copy only when the counter is even, new, and unchanged across the copy.
+#include "ambvst/processor.h"
+
+#include "ambvst/state_stream.h"
+
+#include "base/source/fstreamer.h"
+
+#include <atomic>
+
+namespace ambvst {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+tresult PLUGIN_API Processor::getState(IBStream* state) {
+    ambrel::RawParameters rawValues{};
+    norvik::Extras extraValues{};
+    for (std::size_t p = 0; p < rawValues.size(); ++p)
+        rawValues[p] = stateRaw[p].load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < extraValues.size(); ++i)
+        extraValues[i] = stateExtras[i].load(std::memory_order_relaxed);
+    const bool bypassValue = stateBypass.load(std::memory_order_relaxed);
+
+    if (!writeState(state, rawValues, bypassValue))
+        return kResultFalse;
+    // The extension block is left out while every extra is at its default, so that such a
+    // state is exactly the compact record older versions wrote.
+    if (extraValues == norvik::defaultExtras())
+        return kResultOk;
+    return writeExtension(state, extraValues) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API Processor::setState(IBStream* state) {
+    ambrel::RawParameters rawValues{};
+    bool bypassValue = false;
+    norvik::Extras extraValues{};
+    if (!readFull(state, rawValues, bypassValue, extraValues))
+        return kResultFalse;
+
+    stateSequence.fetch_add(1);
+    // Keeps the value stores below from becoming visible before the counter turns odd.
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t p = 0; p < rawValues.size(); ++p) {
+        pendingRaw[p].store(rawValues[p], std::memory_order_relaxed);
+        stateRaw[p].store(rawValues[p], std::memory_order_relaxed);
+    }
+    pendingBypass.store(bypassValue, std::memory_order_relaxed);
+    stateBypass.store(bypassValue, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < extraValues.size(); ++i) {
+        pendingExtras[i].store(extraValues[i], std::memory_order_relaxed);
+        stateExtras[i].store(extraValues[i], std::memory_order_relaxed);
+    }
+    stateSequence.fetch_add(1);
+    return kResultOk;
+}
+
+void Processor::acceptPendingState() {
+    const std::uint32_t sequence = stateSequence.load(std::memory_order_acquire);
+    if ((sequence & 1u) != 0 || sequence == acceptedSequence)
+        return;
+
+    ambrel::RawParameters rawValues{};
+    norvik::Extras extraValues{};
+    for (std::size_t p = 0; p < rawValues.size(); ++p)
+        rawValues[p] = pendingRaw[p].load(std::memory_order_relaxed);
+    const bool bypassValue = pendingBypass.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < extraValues.size(); ++i)
+        extraValues[i] = pendingExtras[i].load(std::memory_order_relaxed);
+    // Orders the value loads before the second look at the counter, so that a copy
+    // overlapping a write is always noticed.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (stateSequence.load(std::memory_order_relaxed) != sequence)
+        return;
+
+    raw = rawValues;
+    bypass = bypassValue;
+    extras = extraValues;
+    const std::uint32_t factor = resolveFactor(extras[norvik::extra::dynamicsOversampling]);
+    for (std::size_t i = 0; i < extras.size(); ++i)
+        stateExtras[i].store(extras[i], std::memory_order_relaxed);
+    updateEq(false);
+    for (int p = 0; p < ambrel::parameterCount; ++p)
+        dynamics.setRaw(static_cast<ambrel::Parameter>(p), raw[static_cast<std::size_t>(p)]);
+    if (extras[norvik::extra::ditherAlgorithm] >= 0.5)
+        dynamics.setRaw(ambrel::Parameter::dither, 1);
+    activeFactor = targetFactor = fadeFactor = factor;
+    fadeRemaining = 0;
+    msBlend = msBlendTarget = extras[norvik::extra::eqChannel] >= 0.25 ? 1.0 : 0.0;
+    dynamics.reset();
+    acceptedSequence = sequence;
+}
+
+} // namespace ambvst

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ambrel/parameters.h"
+
+#include "public.sdk/source/vst/vstparameters.h"
+
+namespace ambvst {
+
+// Host parameter of one of the ten legacy parameters; its ID (0 to 9) says which. The host
+// sees the normalised value of the legacy table; the plain value is the raw integer, in dB
+// for the levels (raw unit a hundredth of a dB).
+class RawParameter : public Steinberg::Vst::Parameter {
+public:
+    explicit RawParameter(ambrel::Parameter which);
+
+    // The switches show words ("ON"/"OFF", "SOFT"/"HARD", "NO"/"YES"); every other
+    // parameter shows its plain value with two decimals.
+    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
+    // Accepts the switch words in any case, otherwise a number in plain units. False, with
+    // the value untouched, for text that holds no finite number.
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
+
+    OBJ_METHODS(RawParameter, Steinberg::Vst::Parameter)
+
+private:
+    ambrel::Parameter which() const { return static_cast<ambrel::Parameter>(info.id); }
+    // The raw integer of a normalised value; a value that is not finite counts as 0, as it
+    // does for the extras.
+    int raw(Steinberg::Vst::ParamValue valueNormalized) const;
+};
+
+} // namespace ambvst

@@ -1,0 +1,7 @@
+#include "ambvst/telemetry_source.h"
+
+namespace ambvst {
+
+DEF_CLASS_IID(ITelemetrySource)
+
+} // namespace ambvst
