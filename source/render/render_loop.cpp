@@ -48,6 +48,8 @@ bool lastOutputValue(norvikhost::ProcessBuffers& buffers, ParamID id, double& va
 
 } // namespace
 
+std::int64_t settleFrames(int sampleRate) { return static_cast<std::int64_t>(std::llround(settleSeconds * sampleRate)); }
+
 RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& writer, const RenderJob& job,
                           const std::atomic<bool>* cancel, const ProgressCallback& progress, RenderStats& stats,
                           std::string& error) {
@@ -59,8 +61,9 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
     stats = RenderStats{};
     stats.latency = plugin.processor().getLatencySamples();
     const std::int64_t total = std::max<std::int64_t>(info.frames, 0);
-    const std::int64_t skip = job.compensateLatency ? stats.latency : 0;
-    const std::int64_t toProcess = total + skip;
+    const std::int64_t lead = settleFrames(info.sampleRate);
+    const std::int64_t skip = lead + (job.compensateLatency ? stats.latency : 0);
+    const std::int64_t toProcess = lead + total + (job.compensateLatency ? stats.latency : 0);
 
     norvikhost::ProcessBuffers::Layout layout;
     layout.symbolicSampleSize = job.wide ? kSample64 : kSample32;
@@ -84,17 +87,19 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
 
     const auto started = std::chrono::steady_clock::now();
     std::int64_t fed = 0, read = 0, written = 0;
-    bool processedAny = false;
     while (fed < toProcess) {
         if (cancel && cancel->load()) {
             error = "interrupted";
             return RenderOutcome::cancelled;
         }
         const auto frames = static_cast<int32>(std::min<std::int64_t>(job.blockSize, toProcess - fed));
-        // Input first, then silence to flush the plug-in's delay.
-        const auto fromInput = static_cast<int32>(std::clamp<std::int64_t>(total - read, 0, frames));
+        // Settling silence, the input, then silence to flush the plug-in's delay.
+        const auto silenceFirst = static_cast<int32>(std::clamp<std::int64_t>(lead - fed, 0, frames));
+        const auto fromInput = static_cast<int32>(std::clamp<std::int64_t>(total - read, 0, frames - silenceFirst));
+        double* inputAt = block.data() + static_cast<std::ptrdiff_t>(silenceFirst) * channels;
+        std::fill(block.begin(), block.end(), 0.0);
         if (fromInput > 0) {
-            const std::int64_t got = reader.read(block.data(), fromInput);
+            const std::int64_t got = reader.read(inputAt, fromInput);
             if (got != fromInput) {
                 error = got < 0 ? "cannot read the input"
                                 : "the input ended after " + std::to_string(read + std::max<std::int64_t>(got, 0)) +
@@ -102,13 +107,12 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
                 return RenderOutcome::failed;
             }
             for (std::size_t i = 0; i < static_cast<std::size_t>(fromInput) * static_cast<std::size_t>(channels); ++i) {
-                if (!std::isfinite(block[i]))
+                if (!std::isfinite(inputAt[i]))
                     ++stats.nonFiniteInput;
             }
-            inputMeter.process(block.data(), static_cast<std::size_t>(fromInput));
+            inputMeter.process(inputAt, static_cast<std::size_t>(fromInput));
             read += fromInput;
         }
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(fromInput) * channels, block.end(), 0.0);
 
         buffers.beginBlock(frames);
         if (job.wide)
@@ -121,7 +125,6 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
             error = "the plug-in failed to process a block at frame " + std::to_string(fed);
             return RenderOutcome::failed;
         }
-        processedAny = true;
         buffers.inputChanges().clear();
         double meter = 0;
         if (lastOutputValue(buffers, attenuationMeterId, meter)) {
@@ -130,7 +133,7 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
         }
         plugin.context().pump();
 
-        // Output frames before `skip` are the plug-in's delay, not audio.
+        // Output frames before `skip` are settling and the plug-in's delay, not audio.
         const auto dropped = static_cast<int32>(std::clamp<std::int64_t>(skip - fed, 0, frames));
         const auto kept = static_cast<int32>(std::min<std::int64_t>(frames - dropped, total - written));
         fed += frames;
@@ -148,12 +151,6 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& 
         written += kept;
         if (progress)
             progress(written, total);
-    }
-
-    // An empty input still hands the settings over, in a call without audio.
-    if (!processedAny && !job.settings.empty()) {
-        buffers.beginBlock(0);
-        plugin.processor().process(buffers.data());
     }
 
     stats.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -4,6 +4,8 @@
 
 #include "render_test_support.h"
 
+#include "render/render_loop.h"
+
 #include "host/host_context.h"
 #include "host/module.h"
 #include "host/plugin_instance.h"
@@ -23,9 +25,10 @@ using namespace norvik::testing;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// The signal processed directly through the host library, the way a host would: set up
-// for the whole run, the settings as parameter changes at offset 0 of the first block,
-// `latency` frames of silence after the input and the first `latency` output frames dropped.
+// The signal processed directly through the host library, the way a host renders with a
+// pre-roll: set up for the whole run, the settings as parameter changes at offset 0 of a
+// second of silence, then the input and `latency` frames of silence; the pre-roll and the
+// first `latency` frames after it are dropped.
 std::vector<double> processInProcess(const Audio& input, const std::vector<std::pair<std::string, std::string>>& settings,
                                      int blockSize, bool wide) {
     std::string error;
@@ -81,7 +84,8 @@ std::vector<double> processInProcess(const Audio& input, const std::vector<std::
     const std::size_t latency = instance->processor()->getLatencySamples();
 
     const std::size_t channels = static_cast<std::size_t>(input.channels);
-    const std::size_t total = input.frames() + latency;
+    const auto preRoll = static_cast<std::size_t>(norvikrender::settleFrames(input.sampleRate));
+    const std::size_t total = preRoll + input.frames() + latency;
     std::vector<double> output;
     for (std::size_t at = 0; at < total; at += static_cast<std::size_t>(blockSize)) {
         const auto frames = static_cast<int32>(std::min<std::size_t>(static_cast<std::size_t>(blockSize), total - at));
@@ -89,7 +93,9 @@ std::vector<double> processInProcess(const Audio& input, const std::vector<std::
         for (std::size_t c = 0; c < channels; ++c) {
             for (int32 i = 0; i < frames; ++i) {
                 const std::size_t frame = at + static_cast<std::size_t>(i);
-                const double x = frame < input.frames() ? input.samples[frame * channels + c] : 0.0;
+                const double x = frame >= preRoll && frame - preRoll < input.frames()
+                                     ? input.samples[(frame - preRoll) * channels + c]
+                                     : 0.0;
                 if (wide)
                     buffers.input64(0, static_cast<int32>(c))[i] = x;
                 else
@@ -105,7 +111,7 @@ std::vector<double> processInProcess(const Audio& input, const std::vector<std::
             }
         }
     }
-    output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(latency * channels));
+    output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>((preRoll + latency) * channels));
     instance.reset();
     return output;
 }
@@ -130,8 +136,8 @@ TEST_P(ProductRender, MatchesProcessingThroughTheHostLibrary) {
         {"Threshold", "-8"}, {"HARD / SOFT", "soft"}, {"Dynamics oversampling", "1"}};
     std::vector<std::string> arguments = {"--block-size", std::to_string(c.blockSize), "--float",
                                           text(folder / "in.wav"), text(folder / "out.wav")};
-    for (const auto& [title, value] : settings)
-        arguments.insert(arguments.begin(), {"--set", title + "=" + value});
+    for (auto setting = settings.rbegin(); setting != settings.rend(); ++setting)
+        arguments.insert(arguments.begin(), {"--set", setting->first + "=" + setting->second});
     if (c.wide)
         arguments.push_back("--double");
     const auto result = runRender(arguments);
@@ -233,11 +239,19 @@ TEST(ProductRender, PresetsHoldEverySettingAndRoundTrip) {
         std::ifstream file(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     };
-    EXPECT_EQ(bytes(folder / "p.vstpreset"), bytes(folder / "q.vstpreset"));
-    // The processor state with its extension block ("AMV3", then "NQX2" for the oversampling).
-    EXPECT_NE(bytes(folder / "p.vstpreset").find("AMV3"), std::string::npos);
-    EXPECT_NE(bytes(folder / "p.vstpreset").find("NQX2"), std::string::npos);
-    EXPECT_NE(bytes(folder / "p.vstpreset").find("NQAB"), std::string::npos);
+    // The processor state ("AMV3" with the extension block "NQX2" for the oversampling) comes
+    // back unchanged. The controller's snapshots ("NQAB") may not: they hold the normalised
+    // values the controller was given, and the legacy mapping does not bring every typed
+    // value back to the same normalised value (-7 is stored as the raw value -701).
+    auto processorState = [&](const std::string& preset) {
+        const auto from = preset.find("AMV3");
+        const auto to = preset.find("NQAB");
+        EXPECT_NE(from, std::string::npos);
+        EXPECT_NE(to, std::string::npos);
+        EXPECT_NE(preset.find("NQX2"), std::string::npos);
+        return preset.substr(from, to - from);
+    };
+    EXPECT_EQ(processorState(bytes(folder / "p.vstpreset")), processorState(bytes(folder / "q.vstpreset")));
 
     const auto defaults = runRender({"--float", text(folder / "in.wav"), text(folder / "default.wav")});
     ASSERT_EQ(defaults.code, 0) << defaults.err;

@@ -147,7 +147,14 @@ TEST(GuiPulse, APostThatFailsLeavesNothingPending) {
     GuiPulse pulse;
     ASSERT_TRUE(pulse.start(gone));
     Sleep(100);
-    EXPECT_FALSE(pulse.pending());
+    // The flag is up for the instant of each failing post; a flag that stayed up would
+    // stop the pulse for good, so it must be seen down between the attempts.
+    int down = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (!pulse.pending()) ++down;
+        Sleep(2);
+    }
+    EXPECT_GT(down, 0);
 }
 
 } // namespace
