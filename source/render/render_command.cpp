@@ -157,6 +157,8 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
         facts.destination = norvikhost::pathText(std::filesystem::absolute(options.output));
         facts.plugin = plugin->className();
         facts.settings = settingTexts;
+        if (options.loadPreset)
+            facts.preset = norvikhost::pathText(*options.loadPreset);
         facts.input = info;
         facts.output = outputFormat;
         facts.blockSize = options.blockSize;

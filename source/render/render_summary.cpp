@@ -32,11 +32,9 @@ std::string renderSummary(const SummaryFacts& facts) {
     std::ostringstream out;
     out << "rendered " << facts.source << " -> " << facts.destination << "\n";
     out << "  plug-in         " << facts.plugin << "\n";
-    out << "  settings        ";
-    if (facts.settings.empty())
-        out << "as loaded (no --set)";
-    for (std::size_t i = 0; i < facts.settings.size(); ++i)
-        out << (i ? ", " : "") << facts.settings[i];
+    out << "  settings        " << (facts.preset.empty() ? "the plug-in's defaults" : "preset " + facts.preset);
+    for (const auto& setting : facts.settings)
+        out << ", " << setting;
     out << "\n";
     out << "  sample rate     " << facts.input.sampleRate << " Hz\n";
     out << "  channels        " << facts.input.channels << (facts.input.channels == 1 ? " (mono)" : " (stereo)")

@@ -147,7 +147,7 @@ TEST_P(ProductRender, MatchesProcessingThroughTheHostLibrary) {
     ASSERT_EQ(rendered.samples.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(rendered.samples[i], static_cast<double>(static_cast<float>(expected[i]))) << "sample " << i;
-    EXPECT_NE(result.out.find("Threshold = -8.00, HARD / SOFT = SOFT, Dynamics oversampling = 2x"), std::string::npos)
+    EXPECT_NE(result.out.find("settings        the plug-in's defaults, Threshold = -8.00, HARD / SOFT = SOFT, Dynamics oversampling = 2x"), std::string::npos)
         << result.out;
 }
 
