@@ -5,6 +5,7 @@
 #include "ambvst/plugin_ids.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,26 @@ TEST(Factory, OffersTheProcessorClassFirst) {
         return info.classId == ambvst::processorId();
     });
     EXPECT_EQ(registrations, 1);
+}
+
+TEST(Factory, OffersTheControllerClassSecond) {
+    const auto classes = product().classes();
+    ASSERT_EQ(classes.size(), 2u);
+    const norvikhost::ClassInfo& controller = classes[1];
+    EXPECT_EQ(controller.classId, ambvst::controllerId());
+    EXPECT_EQ(controller.cardinality, PClassInfo::kManyInstances);
+    EXPECT_EQ(controller.category, "Component Controller Class");
+    EXPECT_EQ(controller.name, "NORVIK QUENMAR MASTERING LIMITER Controller");
+    EXPECT_EQ(controller.flags, 0u);
+    EXPECT_EQ(controller.subCategories, "");
+    EXPECT_EQ(controller.vendor, "");
+    EXPECT_EQ(controller.version, "1.2.0");
+    EXPECT_EQ(controller.sdkVersion, "VST 3.8.1");
+    IPtr<IEditController> created = product().create<IEditController>(ambvst::controllerId());
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->initialize(nullptr), kResultOk);
+    EXPECT_EQ(created->getParameterCount(), 73);
+    created->terminate();
 }
 
 TEST(Factory, HandsOutOneFactoryWithAReferencePerCall) {

@@ -1,5 +1,6 @@
 // The module's class factory: one factory object for the whole module, with the processor
 // class and (registered after it) the controller class.
+#include "ambvst/controller.h"
 #include "ambvst/factory_info.h"
 #include "ambvst/plugin_ids.h"
 #include "ambvst/processor.h"
@@ -36,5 +37,8 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     static const PClassInfo2 processorInfo = classInfo(ambvst::processorId(), kVstAudioEffectClass,
                                                        ambvst::pluginName, ambvst::processorSubCategories);
     gPluginFactory->registerClass(&processorInfo, &ambvst::Processor::create);
+    static const PClassInfo2 controllerInfo = classInfo(ambvst::controllerId(), kVstComponentControllerClass,
+                                                        ambvst::controllerName, "");
+    gPluginFactory->registerClass(&controllerInfo, &ambvst::Controller::create);
     return gPluginFactory;
 }
