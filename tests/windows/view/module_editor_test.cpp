@@ -8,6 +8,7 @@
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,8 +70,10 @@ TEST_F(ModuleEditor, OpensEditsAndCloses) {
     // The threshold fader, where the panel's control table puts it.
     std::vector<norvik::Control> controls;
     norvik::appendPanelControls(controls);
-    const norvik::Rect fader = controls.front().rect;
-    ASSERT_EQ(controls.front().id, 0);
+    const auto threshold = std::find_if(controls.begin(), controls.end(),
+                                        [](const norvik::Control& c) { return c.id == 0 && c.page == 0; });
+    ASSERT_NE(threshold, controls.end());
+    const norvik::Rect fader = threshold->rect;
     const int x = static_cast<int>(fader.x + fader.w / 2);
     const int y = static_cast<int>(fader.y + fader.h / 2);
     const double before = controller->getParamNormalized(0);
