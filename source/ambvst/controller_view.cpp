@@ -1,9 +1,11 @@
 #include "ambvst/controller_view.h"
 
+// On Windows the editor view (source/norvik/windows/view/) defines makeEditor. Elsewhere
+// there is no platform editor: hosts get no view and show their generic parameter editor.
+#ifndef _WIN32
 namespace ambvst {
 
-// No platform editor is part of the build yet, so hosts get no view and show their generic
-// parameter editor. The editor's own definition of makeEditor replaces this file.
 Steinberg::IPlugView* makeEditor(Controller*) { return nullptr; }
 
 } // namespace ambvst
+#endif

@@ -1,0 +1,33 @@
+# The module's resource script (resource/norvik_quenmar.rc): version information and,
+# when all six panel images are present in resource/, the images as RCDATA 500 to 505.
+# A tree without the images still builds; its editor then draws the procedural panel.
+#   norvik_panel_resources(target)   adds the compiled resources to a Windows module
+function(norvik_panel_resources target)
+  if(NOT WIN32)
+    return()
+  endif()
+  enable_language(RC)
+  set(folder ${PROJECT_SOURCE_DIR}/resource)
+  set(images panel-background.png knob.png threshold-fader-cap.png release-fader-cap.png
+    display-plate.png power-button.png)
+  set(found ON)
+  set(paths)
+  foreach(image IN LISTS images)
+    list(APPEND paths ${folder}/${image})
+    if(NOT EXISTS ${folder}/${image})
+      set(found OFF)
+    endif()
+  endforeach()
+  # An object library of its own: the warning flags of our C++ targets mean nothing to
+  # windres.
+  add_library(${target}_resources OBJECT ${folder}/norvik_quenmar.rc)
+  target_include_directories(${target}_resources PRIVATE ${folder})
+  if(found)
+    target_compile_definitions(${target}_resources PRIVATE NORVIK_PANEL_ARTWORK)
+    set_source_files_properties(${folder}/norvik_quenmar.rc TARGET_DIRECTORY ${target}_resources
+      PROPERTIES OBJECT_DEPENDS "${paths}")
+  else()
+    message(STATUS "Panel artwork missing in ${folder}: ${target} carries no images")
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_resources>)
+endfunction()

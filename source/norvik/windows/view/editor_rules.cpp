@@ -1,0 +1,48 @@
+#include "norvik/windows/view/editor_rules.h"
+
+#include "norvik/dsp/extras.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace ambvst {
+
+namespace {
+
+constexpr std::size_t uiScaleIndex = 20;
+constexpr std::array<float, 5> uiScaleFactors{0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+
+} // namespace
+
+std::uint32_t windowsKeyCode(char16_t character, std::int16_t hostKeyCode) {
+    switch (static_cast<HostKey>(hostKeyCode)) {
+    case HostKey::tab: return 9;
+    case HostKey::enter:
+    case HostKey::keypadEnter: return 13;
+    case HostKey::escape: return 27;
+    case HostKey::space: return 32;
+    case HostKey::end: return 35;
+    case HostKey::home: return 36;
+    case HostKey::left: return 37;
+    case HostKey::up: return 38;
+    case HostKey::right: return 39;
+    case HostKey::down: return 40;
+    }
+    return character == u' ' ? 32 : 0;
+}
+
+float uiScaleFactor(double normalized) {
+    const double step = norvik::plain(uiScaleIndex, normalized);
+    const double index = std::isfinite(step) ? std::clamp(std::round(step), 0.0, 4.0) : 1.0;
+    return uiScaleFactors[static_cast<std::size_t>(index)];
+}
+
+int constrainedSide(int side, int lowest, int highest, float s, int maximum) {
+    const long lower = std::min(std::lround(static_cast<double>(lowest) * s), static_cast<long>(maximum));
+    const long upper = std::min(std::lround(static_cast<double>(highest) * s), static_cast<long>(maximum));
+    if (side < lower) return static_cast<int>(lower);
+    return static_cast<int>(std::min(static_cast<long>(side), upper));
+}
+
+} // namespace ambvst

@@ -1,0 +1,127 @@
+#include "norvik/windows/view/norvik_editor.h"
+
+#include "ambvst/controller.h"
+#include "ambvst/controller_view.h"
+#include "norvik/windows/view/window_support.h"
+
+#include <cstring>
+
+namespace ambvst {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr wchar_t windowClass[] = L"NorvikQuenmarLimiterEditor";
+constexpr wchar_t windowTitle[] = L"NORVIK QUENMAR MASTERING LIMITER";
+
+} // namespace
+
+IPlugView* makeEditor(Controller* controller) {
+    if (controller == nullptr) return nullptr;
+    return new NorvikEditor(controller);
+}
+
+NorvikEditor::NorvikEditor(Controller* controller) : controller_(controller) {
+    controller_->addRef();
+    ViewRect initial{0, 0, logicalWidth, logicalHeight};
+    setRect(initial);
+
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr) != Gdiplus::Ok) gdiplusToken_ = 0;
+    if (gdiplusToken_ != 0) {
+        artwork_ = std::make_unique<norvik::WindowsArtwork>(codeModule());
+        // A partial set would mix artwork with empty places; the procedural panel,
+        // which needs no images, is drawn instead.
+        if (!artwork_->complete()) artwork_.reset();
+    }
+    backing_ = std::make_unique<norvik::WindowsBacking>();
+
+    surface_.onBeginEdit = [this](std::uint32_t id) { controller_->beginEdit(id); };
+    surface_.onValue = [this](std::uint32_t id, double v) {
+        controller_->setParamNormalized(id, v);
+        controller_->performEdit(id, v);
+    };
+    surface_.onEndEdit = [this](std::uint32_t id) { controller_->endEdit(id); };
+    surface_.onSnapshot = [this](std::int32_t action) {
+        if (action == norvik::Surface::snapshotCopy) {
+            controller_->copySnapshot();
+        } else {
+            controller_->changeSnapshot(action);
+        }
+        synchronize();
+    };
+    synchronize();
+}
+
+NorvikEditor::~NorvikEditor() {
+    removed();
+    // Every GDI+ object goes before GDI+ shuts down.
+    backing_.reset();
+    artwork_.reset();
+    if (gdiplusToken_ != 0) Gdiplus::GdiplusShutdown(gdiplusToken_);
+    controller_->release();
+}
+
+tresult PLUGIN_API NorvikEditor::isPlatformTypeSupported(FIDString type) {
+    return type != nullptr && std::strcmp(type, kPlatformTypeHWND) == 0 ? kResultTrue : kResultFalse;
+}
+
+// Without the panel images the view still attaches and draws the procedural panel;
+// only a GDI+ that did not start keeps the editor away.
+tresult PLUGIN_API NorvikEditor::attached(void* parent, FIDString type) {
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue || window_ != nullptr ||
+        gdiplusToken_ == 0) {
+        return kResultFalse;
+    }
+    const HINSTANCE instance = codeModule();
+    WNDCLASSEXW windowClassInfo{};
+    windowClassInfo.cbSize = sizeof(windowClassInfo);
+    windowClassInfo.style = CS_DBLCLKS;
+    windowClassInfo.lpfnWndProc = &NorvikEditor::dispatch;
+    windowClassInfo.hInstance = instance;
+    windowClassInfo.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClassInfo.lpszClassName = windowClass;
+    if (RegisterClassExW(&windowClassInfo) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return kResultFalse;
+    }
+
+    const HWND parentWindow = static_cast<HWND>(parent);
+    if (!hostScaled_) {
+        dpiScale_ = static_cast<float>(windowDpi(parentWindow)) / static_cast<float>(USER_DEFAULT_SCREEN_DPI);
+        resizeForScale(dpiScale_ * uiScale_);
+    }
+    window_ = CreateWindowExW(0, windowClass, windowTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0,
+                              0, rect.getWidth(), rect.getHeight(), parentWindow, nullptr, instance, this);
+    if (window_ == nullptr) {
+        UnregisterClassW(windowClass, instance);
+        return kResultFalse;
+    }
+    systemWindow = parent;
+    dirty_ = true;
+    lastTick_ = GetTickCount64();
+    if (pulse_.start(window_)) {
+        timerPeriod_ = norvik::GuiPulse::defaultPeriod;
+    } else {
+        timer(slowPeriod);
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API NorvikEditor::removed() {
+    surface_.mouseUp();
+    pulse_.stop();
+    if (window_ != nullptr) {
+        const HWND window = window_;
+        KillTimer(window, fallbackTimer);
+        DestroyWindow(window);
+        window_ = nullptr;
+        // Fails harmlessly while another editor's window still uses the class.
+        UnregisterClassW(windowClass, codeModule());
+    }
+    holdUntil_ = 0;
+    systemWindow = nullptr;
+    return kResultOk;
+}
+
+} // namespace ambvst

@@ -1,0 +1,178 @@
+#include "editor_host.h"
+
+#include "norvik/windows/view/editor_rules.h"
+
+#include <windowsx.h>
+
+namespace ambvst::testing {
+namespace {
+
+using namespace Steinberg;
+using Kind = RecordingHandler::Kind;
+
+LPARAM position(POINT p) { return MAKELPARAM(p.x, p.y); }
+
+class EditorInput : public EditorHost {
+protected:
+    void SetUp() override { ASSERT_EQ(attach(), kResultOk); }
+
+    // The kinds of the recorded events for one parameter, in order.
+    std::vector<Kind> kindsFor(Vst::ParamID id) const {
+        std::vector<Kind> kinds;
+        for (const auto& e : handler.events) {
+            if (e.id == id) kinds.push_back(e.kind);
+        }
+        return kinds;
+    }
+
+    // One bracketed gesture: begin, at least one perform, end, and nothing after the end.
+    void expectGesture(Vst::ParamID id) const {
+        const std::vector<Kind> kinds = kindsFor(id);
+        ASSERT_GE(kinds.size(), 3u) << "parameter " << id;
+        EXPECT_EQ(kinds.front(), Kind::begin) << "parameter " << id;
+        EXPECT_EQ(kinds.back(), Kind::end) << "parameter " << id;
+        for (std::size_t k = 1; k + 1 < kinds.size(); ++k) EXPECT_EQ(kinds[k], Kind::perform) << "parameter " << id;
+    }
+
+    double lastPerformed(Vst::ParamID id) const {
+        double v = -1.0;
+        for (const auto& e : handler.events) {
+            if (e.id == id && e.kind == Kind::perform) v = e.value;
+        }
+        return v;
+    }
+};
+
+TEST_F(EditorInput, ThresholdDragReachesTheHostForBothThresholds) {
+    const POINT centre = controlCentre(0);
+    const double before = value(0);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, position(centre));
+    EXPECT_EQ(GetCapture(), child);
+    send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 30}));
+    send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 60}));
+    send(WM_LBUTTONUP, 0, position({centre.x, centre.y - 60}));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    expectGesture(0);
+    expectGesture(1);
+    ASSERT_GE(handler.events.size(), 2u);
+    EXPECT_EQ(handler.events[0], (RecordingHandler::Event{Kind::begin, 0, 0}));
+    EXPECT_EQ(handler.events[1], (RecordingHandler::Event{Kind::begin, 1, 0}));
+    // Upwards raises the threshold; the controller's parameter holds what the host heard.
+    EXPECT_GT(value(0), before);
+    EXPECT_DOUBLE_EQ(lastPerformed(0), value(0));
+    EXPECT_DOUBLE_EQ(lastPerformed(1), value(1));
+    EXPECT_DOUBLE_EQ(surface().legacyValues[0], value(0));
+}
+
+TEST_F(EditorInput, LosingTheCaptureEndsTheGesture) {
+    const POINT centre = controlCentre(0);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, position(centre));
+    send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 30}));
+    send(WM_CAPTURECHANGED, 0, 0);
+    expectGesture(0);
+    expectGesture(1);
+}
+
+TEST_F(EditorInput, WheelStepsTheFaderUnderThePointer) {
+    struct Case {
+        short delta;
+        int direction;
+    };
+    for (const Case c : {Case{WHEEL_DELTA, 1}, Case{-2 * WHEEL_DELTA, -1}}) {
+        handler.events.clear();
+        POINT screen = controlCentre(0);
+        ClientToScreen(child, &screen);
+        const double before = value(0);
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, c.delta), position(screen));
+        expectGesture(0);
+        expectGesture(1);
+        EXPECT_EQ(value(0) > before ? 1 : value(0) < before ? -1 : 0, c.direction) << c.delta;
+    }
+}
+
+TEST_F(EditorInput, DoubleClickReturnsTheFaderToItsDefault) {
+    const double initial = value(0);
+    setValue(0, 0.9);
+    setValue(1, 0.9);
+    send(WM_LBUTTONDBLCLK, MK_LBUTTON, position(controlCentre(0)));
+    expectGesture(0);
+    EXPECT_DOUBLE_EQ(value(0), initial);
+}
+
+TEST(HostKeys, TranslateToTheModelsKeyCodes) {
+    struct Case {
+        char16_t character;
+        std::int16_t hostKey;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 2, 9},    {0, 4, 13},   {0, 6, 27},   {0, 7, 32},  {0, 9, 35},  {0, 10, 36},
+        {0, 11, 37},  {0, 12, 38},  {0, 13, 39},  {0, 14, 40}, {0, 19, 13},
+        {u' ', 0, 32},  // a space known only by its character
+        {u'a', 0, 0},   // letters are the host's
+        {0, 40, 0},     // F1, whose VST code is the Windows code of the down arrow
+        {0, 1, 0},      // backspace
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windowsKeyCode(c.character, c.hostKey), c.expected) << c.hostKey << " '" << char(c.character) << "'";
+    }
+}
+
+TEST_F(EditorInput, KeysMoveTheFocusAndStepTheFocusedControl) {
+    constexpr int16 tab = 2, up = 12, f1 = 40;
+    constexpr int16 shift = 1 << 0;
+    // Tab walks the controls; it reaches the threshold fader within one round.
+    for (std::size_t k = 0; k < surface().controls.size(); ++k) {
+        EXPECT_EQ(view->onKeyDown(0, tab, 0), kResultTrue);
+        const norvik::Control& focused = surface().controls[static_cast<std::size_t>(surface().focus)];
+        if (focused.id == 0 && focused.kind == norvik::ControlKind::drag) break;
+    }
+    const Vst::ParamID id = 0;
+    ASSERT_EQ(surface().controls[static_cast<std::size_t>(surface().focus)].id, 0);
+    EXPECT_TRUE(handler.events.empty()) << "moving the focus edits nothing";
+
+    const double before = value(id);
+    EXPECT_EQ(view->onKeyDown(0, up, 0), kResultTrue);
+    expectGesture(id);
+    const double coarse = value(id) - before;
+    EXPECT_GT(coarse, 0.0);
+
+    handler.events.clear();
+    EXPECT_EQ(view->onKeyDown(0, up, shift), kResultTrue);
+    EXPECT_LT(value(id) - before - coarse, coarse) << "Shift makes the step finer";
+
+    handler.events.clear();
+    EXPECT_EQ(view->onKeyDown(0, f1, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
+    EXPECT_TRUE(handler.events.empty());
+}
+
+TEST_F(EditorInput, LosingTheHostFocusEndsAGesture) {
+    const POINT centre = controlCentre(0);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, position(centre));
+    send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 30}));
+    EXPECT_EQ(view->onFocus(false), kResultOk);
+    expectGesture(0);
+    EXPECT_EQ(view->onFocus(true), kResultOk);
+    EXPECT_EQ(GetFocus(), child);
+}
+
+TEST_F(EditorInput, SnapshotControlsReachTheControllerAndShowAtOnce) {
+    click(controlCentre(norvik::ControlKind::recall, 1));
+    EXPECT_EQ(controller->snapshotSlot(), 1);
+    EXPECT_EQ(surface().snapshotSlot, 1) << "shown without waiting for a tick";
+
+    setValue(0, 0.25);
+    click(controlCentre(norvik::ControlKind::copy, 0));
+    EXPECT_EQ(controller->snapshot(0), controller->snapshot(1));
+    EXPECT_DOUBLE_EQ(controller->snapshot(0)[0], 0.25);
+
+    click(controlCentre(norvik::ControlKind::recall, 0));
+    EXPECT_EQ(controller->snapshotSlot(), 0);
+    EXPECT_EQ(surface().snapshotSlot, 0);
+    EXPECT_DOUBLE_EQ(value(0), 0.25) << "A holds the copied settings";
+}
+
+} // namespace
+} // namespace ambvst::testing
