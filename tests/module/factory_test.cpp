@@ -44,7 +44,7 @@ TEST(Factory, OffersTheProcessorClassFirst) {
     EXPECT_EQ(registrations, 1);
 }
 
-TEST(Factory, OffersExactlyTheProcessorAndThenTheController) {
+TEST(Factory, OffersTheControllerClassSecond) {
     const auto classes = product().classes();
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(classes[0].classId, ambvst::processorId());
@@ -59,7 +59,10 @@ TEST(Factory, OffersExactlyTheProcessorAndThenTheController) {
     EXPECT_EQ(controller.version, "1.2.0");
     EXPECT_EQ(controller.sdkVersion, "VST 3.8.1");
     IPtr<IEditController> created = product().create<IEditController>(ambvst::controllerId());
-    EXPECT_TRUE(created);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->initialize(nullptr), kResultOk);
+    EXPECT_EQ(created->getParameterCount(), 73);
+    created->terminate();
 }
 
 TEST(Factory, HandsOutOneFactoryWithAReferencePerCall) {

@@ -37,9 +37,8 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     static const PClassInfo2 processorInfo = classInfo(ambvst::processorId(), kVstAudioEffectClass,
                                                        ambvst::pluginName, ambvst::processorSubCategories);
     gPluginFactory->registerClass(&processorInfo, &ambvst::Processor::create);
-
-    static const PClassInfo2 controllerInfo =
-        classInfo(ambvst::controllerId(), kVstComponentControllerClass, ambvst::controllerName, "");
+    static const PClassInfo2 controllerInfo = classInfo(ambvst::controllerId(), kVstComponentControllerClass,
+                                                        ambvst::controllerName, "");
     gPluginFactory->registerClass(&controllerInfo, &ambvst::Controller::create);
     return gPluginFactory;
 }

@@ -71,7 +71,7 @@ TEST_F(ModuleEditor, OpensEditsAndCloses) {
     std::vector<norvik::Control> controls;
     norvik::appendPanelControls(controls);
     const auto threshold = std::find_if(controls.begin(), controls.end(), [](const norvik::Control& c) {
-        return c.id == 0 && c.kind == norvik::ControlKind::drag;
+        return c.id == 0 && c.page == 0 && c.kind == norvik::ControlKind::drag;
     });
     ASSERT_NE(threshold, controls.end());
     const norvik::Rect fader = threshold->rect;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace norvikrender {
+
+// File containers the renderer reads and writes.
+enum class Container { wav, aiff, flac };
+
+// How samples are stored in a file.
+enum class SampleFormat { pcm16, pcm24, pcm32, float32, float64 };
+
+struct AudioFormat {
+    Container container = Container::wav;
+    SampleFormat sample = SampleFormat::pcm24;
+};
+
+struct AudioFileInfo {
+    int sampleRate = 0;
+    int channels = 0;
+    std::int64_t frames = 0;
+    AudioFormat format;
+};
+
+std::string containerName(Container container);
+std::string sampleFormatName(SampleFormat sample);
+
+// The container named by the file's extension (.wav, .aif, .aiff, .flac, any case), or
+// false when the extension names none of them.
+bool containerFromExtension(const std::filesystem::path& path, Container& container);
+
+// Reads an audio file as interleaved doubles: integer samples are scaled by 2^-(bits-1),
+// so full scale is [-1, 1).
+class AudioReader {
+public:
+    virtual ~AudioReader() = default;
+    const AudioFileInfo& info() const { return fileInfo; }
+    // Reads up to frames frames into interleaved; returns how many were read (0 at the end),
+    // or -1 on a read error.
+    virtual std::int64_t read(double* interleaved, std::int64_t frames) = 0;
+
+protected:
+    AudioFileInfo fileInfo;
+};
+
+// Writes interleaved doubles. Integer formats round to the nearest step of 2^-(bits-1)
+// and clip to the format's range, the exact inverse of AudioReader's scaling, so that a
+// file read and written unchanged keeps every sample.
+class AudioWriter {
+public:
+    virtual ~AudioWriter() = default;
+    // False on a write error.
+    virtual bool write(const double* interleaved, std::int64_t frames) = 0;
+    // Completes the file (headers, sizes) and closes it; false on any error.
+    virtual bool finish() = 0;
+};
+
+// The file at path, or nullptr with the reason in error.
+std::unique_ptr<AudioReader> openAudioReader(const std::filesystem::path& path, std::string& error);
+
+// Whether this build can write the format; the reason in error when not.
+bool canWriteFormat(const AudioFormat& format, std::string& error);
+
+// A new file at path (replaced if present), or nullptr with the reason in error.
+std::unique_ptr<AudioWriter> createAudioWriter(const std::filesystem::path& path, int sampleRate, int channels,
+                                               const AudioFormat& format, std::string& error);
+
+} // namespace norvikrender

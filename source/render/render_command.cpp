@@ -1,0 +1,175 @@
+#include "render/render_command.h"
+
+#include "render/audio_file.h"
+#include "render/demo_signal.h"
+#include "render/parameter_catalog.h"
+#include "render/pending_file.h"
+#include "render/plugin_host.h"
+#include "render/preset_file.h"
+#include "render/progress_bar.h"
+#include "render/render_loop.h"
+#include "render/render_options.h"
+#include "render/render_summary.h"
+
+#include "host/shared_library.h"
+
+#include <fstream>
+
+namespace norvikrender {
+
+namespace {
+
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 384000;
+
+int fail(std::ostream& err, int code, const std::string& message) {
+    err << "render: " << message << "\n";
+    return code;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    std::string text(1, '"');
+    text.append(norvikhost::pathText(path)).push_back('"');
+    return text;
+}
+
+} // namespace
+
+int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnvironment& env) {
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(arguments, options, error))
+        return fail(env.err, exitBadInput, error);
+    if (options.help) {
+        env.out << usageText();
+        return exitDone;
+    }
+    const std::filesystem::path modulePath = options.modulePath ? *options.modulePath : env.programFolder / moduleFileName;
+
+    if (options.listParameters) {
+        auto plugin = PluginHost::open(modulePath, error);
+        if (!plugin)
+            return fail(env.err, exitPlugin, error);
+        env.out << ParameterCatalog(plugin->controller()).listing();
+        return exitDone;
+    }
+
+    // The source: a file, or the demo generated in memory.
+    std::unique_ptr<AudioReader> reader;
+    std::string sourceName;
+    if (options.demo) {
+        reader = std::make_unique<DemoReader>(demoSampleRate, options.demoSeconds);
+        sourceName = "built-in demo";
+    } else {
+        reader = openAudioReader(options.input, error);
+        if (!reader)
+            return fail(env.err, exitBadInput, "cannot read " + quoted(options.input) + ": " + error);
+        sourceName = norvikhost::pathText(options.input);
+    }
+    const AudioFileInfo info = reader->info();
+    if (info.channels < 1 || info.channels > 2)
+        return fail(env.err, exitBadInput,
+                    sourceName + " has " + std::to_string(info.channels) + " channels; the renderer takes mono or stereo");
+    if (info.sampleRate < minSampleRate || info.sampleRate > maxSampleRate)
+        return fail(env.err, exitBadInput,
+                    sourceName + " runs at " + std::to_string(info.sampleRate) +
+                        " Hz; the renderer takes 8000 to 384000 Hz");
+
+    // The output keeps the input's format; its extension may name another container.
+    AudioFormat outputFormat = info.format;
+    containerFromExtension(options.output, outputFormat.container);
+    if (options.floatOutput)
+        outputFormat.sample = SampleFormat::float32;
+    if (!canWriteFormat(outputFormat, error))
+        return fail(env.err, exitBadInput, "cannot write " + quoted(options.output) + ": " + error);
+
+    auto output = PendingFile::create(options.output, error);
+    if (!output)
+        return fail(env.err, exitBadInput, "cannot write " + quoted(options.output) + ": " + error);
+    std::unique_ptr<PendingFile> preset;
+    if (options.savePreset) {
+        preset = PendingFile::create(*options.savePreset, error);
+        if (!preset)
+            return fail(env.err, exitBadInput, "cannot write " + quoted(*options.savePreset) + ": " + error);
+    }
+
+    auto plugin = PluginHost::open(modulePath, error);
+    if (!plugin)
+        return fail(env.err, exitPlugin, error);
+    if (options.loadPreset &&
+        !loadPresetFile(*options.loadPreset, plugin->processorClass(), plugin->component(), plugin->controller(), error))
+        return fail(env.err, exitBadInput, "cannot load " + quoted(*options.loadPreset) + ": " + error);
+
+    const ParameterCatalog catalog(plugin->controller());
+    RenderJob job;
+    job.blockSize = options.blockSize;
+    job.wide = options.wide;
+    job.compensateLatency = options.compensateLatency;
+    std::vector<std::string> settingTexts;
+    for (const auto& assignment : options.assignments) {
+        ParameterSetting setting;
+        if (!catalog.resolve(assignment, setting, error))
+            return fail(env.err, exitBadInput, "--set " + assignment + ": " + error);
+        job.settings.push_back(setting);
+        settingTexts.push_back(setting.title + " = " + catalog.text(setting.id, setting.normalized));
+    }
+
+    auto writer = createAudioWriter(output->temporaryPath(), info.sampleRate, info.channels, outputFormat, error);
+    if (!writer)
+        return fail(env.err, exitBadInput, "cannot write " + quoted(options.output) + ": " + error);
+
+    ProgressBar bar(env.err, info.sampleRate);
+    const bool drawProgress = options.progress && env.errIsTerminal;
+    RenderStats stats;
+    const RenderOutcome outcome = renderAudio(
+        *plugin, *reader, *writer, job, env.cancel,
+        [&](std::int64_t done, std::int64_t total) {
+            if (drawProgress)
+                bar.update(done, total);
+        },
+        stats, error);
+    bar.finish();
+    switch (outcome) {
+    case RenderOutcome::done: break;
+    case RenderOutcome::refused: return fail(env.err, exitPlugin, error);
+    case RenderOutcome::failed: return fail(env.err, exitFailed, error + "; no output written");
+    case RenderOutcome::cancelled: return fail(env.err, exitInterrupted, "interrupted; no output written");
+    }
+    if (!writer->finish())
+        return fail(env.err, exitFailed, "cannot finish " + quoted(options.output) + " (disk full?); no output written");
+
+    if (preset) {
+        std::vector<char> bytes;
+        if (!presetBytes(plugin->processorClass(), plugin->component(), plugin->controller(), bytes, error))
+            return fail(env.err, exitFailed, "cannot save the preset: " + error);
+        std::ofstream file(preset->temporaryPath(), std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file)
+            return fail(env.err, exitFailed, "cannot write " + quoted(*options.savePreset));
+    }
+    if (!output->commit(error) || (preset && !preset->commit(error)))
+        return fail(env.err, exitFailed, error);
+
+    if (!options.quiet) {
+        SummaryFacts facts;
+        facts.source = sourceName;
+        facts.destination = norvikhost::pathText(std::filesystem::absolute(options.output));
+        facts.plugin = plugin->className();
+        facts.settings = settingTexts;
+        if (options.loadPreset)
+            facts.preset = norvikhost::pathText(*options.loadPreset);
+        facts.input = info;
+        facts.output = outputFormat;
+        facts.blockSize = options.blockSize;
+        facts.wide = options.wide;
+        facts.compensated = options.compensateLatency;
+        facts.stats = stats;
+        env.out << renderSummary(facts);
+        if (preset)
+            env.out << "  preset          " << norvikhost::pathText(std::filesystem::absolute(*options.savePreset)) << "\n";
+    }
+    return exitDone;
+}
+
+} // namespace norvikrender

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "render/audio_file.h"
+#include "render/parameter_catalog.h"
+#include "render/plugin_host.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace norvikrender {
+
+// The plug-in's gain reduction meter: an output parameter holding the reduction in dB / 30.
+constexpr Steinberg::Vst::ParamID attenuationMeterId = 202;
+constexpr double attenuationMeterRange = 30.0;
+
+// Every render starts with this much silence, whose output is dropped: the settings arrive
+// at its first frame, so the plug-in's glides towards them (oversampling cross-fade, EQ
+// smoothing, mid/side blend) have settled before the first input frame, and a render with
+// --set sounds exactly like one that loads the same settings from a preset.
+constexpr double settleSeconds = 1.0;
+
+// Frames of settling silence at a sample rate.
+std::int64_t settleFrames(int sampleRate);
+
+struct RenderJob {
+    int blockSize = 512;
+    bool wide = false;              // 64-bit processing
+    bool compensateLatency = true;  // drop the first `latency` frames and flush the tail
+    std::vector<ParameterSetting> settings; // delivered at offset 0 of the first (settling) block
+};
+
+struct RenderStats {
+    Steinberg::uint32 latency = 0;
+    std::int64_t frames = 0;
+    double inputSamplePeak = 0, inputTruePeak = 0;
+    double outputSamplePeak = 0, outputTruePeak = 0;
+    bool gainReductionKnown = false;
+    double maxGainReduction = 0; // dB
+    std::int64_t nonFiniteInput = 0;
+    double elapsedSeconds = 0;
+};
+
+// refused: the plug-in turned the set-up down; failed: reading, processing or writing failed.
+enum class RenderOutcome { done, refused, failed, cancelled };
+
+// Called after each block with the frames written so far and the total.
+using ProgressCallback = std::function<void(std::int64_t written, std::int64_t total)>;
+
+// Starts the plug-in for the reader's rate and channel count and runs the settling silence
+// and then the whole input through it in blocks, writing as many frames as the input
+// holds. With latency compensation the plug-in's first `latency` output frames after the
+// settling silence are dropped as well and `latency` frames of silence follow the input,
+// so output frame n lines up with input frame n. cancel is polled between blocks.
+RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, AudioWriter& writer, const RenderJob& job,
+                          const std::atomic<bool>* cancel, const ProgressCallback& progress, RenderStats& stats,
+                          std::string& error);
+
+} // namespace norvikrender

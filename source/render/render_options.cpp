@@ -1,0 +1,168 @@
+#include "render/render_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace norvikrender {
+
+namespace {
+
+bool parseInteger(const std::string& text, long long& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0' && errno == 0;
+}
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+} // namespace
+
+std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        std::string text;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--list-params") {
+            options.listParameters = true;
+        } else if (argument == "--demo") {
+            options.demo = true;
+        } else if (argument == "--demo-seconds") {
+            if (!value(text))
+                return false;
+            if (!parseNumber(text, options.demoSeconds) || options.demoSeconds < 0.1 || options.demoSeconds > 3600) {
+                error = "--demo-seconds takes a length from 0.1 to 3600 seconds, not \"" + text + "\"";
+                return false;
+            }
+        } else if (argument == "--module") {
+            if (!value(text))
+                return false;
+            options.modulePath = pathFromUtf8(text);
+        } else if (argument == "--set") {
+            if (!value(text))
+                return false;
+            if (text.find('=') == std::string::npos) {
+                error = "--set takes NAME=VALUE, not \"" + text + "\"";
+                return false;
+            }
+            options.assignments.push_back(text);
+        } else if (argument == "--load-preset") {
+            if (!value(text))
+                return false;
+            options.loadPreset = pathFromUtf8(text);
+        } else if (argument == "--save-preset") {
+            if (!value(text))
+                return false;
+            options.savePreset = pathFromUtf8(text);
+        } else if (argument == "--block-size") {
+            if (!value(text))
+                return false;
+            long long size = 0;
+            if (!parseInteger(text, size) || size < minBlockSize || size > maxBlockSize) {
+                error = "--block-size takes a frame count from " + std::to_string(minBlockSize) + " to " +
+                        std::to_string(maxBlockSize) + ", not \"" + text + "\"";
+                return false;
+            }
+            options.blockSize = static_cast<int>(size);
+        } else if (argument == "--double") {
+            options.wide = true;
+        } else if (argument == "--float") {
+            options.floatOutput = true;
+        } else if (argument == "--no-latency-compensation") {
+            options.compensateLatency = false;
+        } else if (argument == "--no-progress") {
+            options.progress = false;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+            options.progress = false;
+        } else if (argument == "--") {
+            positional.insert(positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+            break;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument + " (--help lists the options)";
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (options.help || options.listParameters)
+        return true;
+
+    if (options.demo || positional.empty()) {
+        options.demo = true;
+        if (positional.size() > 1) {
+            error = "the demo takes at most one file, its OUTPUT";
+            return false;
+        }
+        options.output = pathFromUtf8(positional.empty() ? defaultDemoOutput : positional[0]);
+        return true;
+    }
+    if (positional.size() == 1) {
+        error = "missing OUTPUT after INPUT (for the built-in demo: --demo [OUTPUT])";
+        return false;
+    }
+    if (positional.size() > 2) {
+        error = "too many files: give INPUT and OUTPUT";
+        return false;
+    }
+    options.input = pathFromUtf8(positional[0]);
+    options.output = pathFromUtf8(positional[1]);
+    return true;
+}
+
+std::string usageText() {
+    return R"(usage: render [options] INPUT OUTPUT
+       render [options] [--demo] [OUTPUT]
+       render --list-params [--module PATH]
+
+Runs the plug-in over an audio file (WAV, AIFF or FLAC; mono or stereo; 8000 to
+384000 Hz) and writes the result. Without INPUT it renders a built-in demo mix to
+OUTPUT (default demo-limited.wav).
+
+options:
+  --set NAME=VALUE           set a parameter by title or ID, as typed in a host
+                             (repeatable; --list-params shows titles and ranges)
+  --load-preset FILE         start from a .vstpreset file
+  --save-preset FILE         save the settings of this render as a .vstpreset file
+  --block-size N             frames per process call, 1 to 1048576 (default 512)
+  --double                   process 64-bit samples (default 32-bit)
+  --float                    write 32-bit float samples (default: the input's format)
+  --no-latency-compensation  keep the plug-in's delay (output starts `latency` frames late)
+  --module PATH              the plug-in module (default: next to this program)
+  --demo                     render the built-in demo
+  --demo-seconds S           length of the demo (default 8)
+  --no-progress              no progress bar
+  --quiet                    no progress bar and no summary
+  --list-params              list the plug-in's parameters and exit
+  --help                     this text
+
+exit codes: 0 done, 1 failed while rendering, 2 bad arguments or input,
+            3 plug-in module missing or refusing, 130 interrupted
+)";
+}
+
+} // namespace norvikrender

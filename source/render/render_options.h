@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvikrender {
+
+struct RenderOptions {
+    bool help = false;
+    bool listParameters = false;
+    bool demo = false;            // render the built-in demo instead of an input file
+    double demoSeconds = 8.0;
+    std::filesystem::path input;  // empty for the demo
+    std::filesystem::path output; // empty: the default demo output
+    std::optional<std::filesystem::path> modulePath;
+    std::vector<std::string> assignments; // "NAME=VALUE"
+    std::optional<std::filesystem::path> loadPreset;
+    std::optional<std::filesystem::path> savePreset;
+    int blockSize = 512;
+    bool wide = false;
+    bool floatOutput = false;
+    bool compensateLatency = true;
+    bool progress = true;
+    bool quiet = false;
+};
+
+// Where the demo goes when no OUTPUT is given (relative to the working folder).
+inline const char* defaultDemoOutput = "demo-limited.wav";
+
+constexpr int minBlockSize = 1;
+constexpr int maxBlockSize = 1048576;
+
+// Parses the arguments after the program name; false with the reason in error.
+bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error);
+
+// The --help text.
+std::string usageText();
+
+// A path from UTF-8 text (command-line arguments arrive as UTF-8 on every platform).
+std::filesystem::path pathFromUtf8(const std::string& text);
+
+} // namespace norvikrender

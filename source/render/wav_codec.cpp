@@ -1,0 +1,308 @@
+#include "render/wav_codec.h"
+
+#include "render/sample_grid.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace norvikrender {
+
+namespace {
+
+constexpr std::uint16_t formatPcm = 1;
+constexpr std::uint16_t formatFloat = 3;
+constexpr std::uint16_t formatExtensible = 0xFFFE;
+// Room for the RIFF size field to count the header as well.
+constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFull - 64;
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+int bytesPerSample(SampleFormat sample) {
+    switch (sample) {
+    case SampleFormat::pcm16: return 2;
+    case SampleFormat::pcm24: return 3;
+    case SampleFormat::pcm32: return 4;
+    case SampleFormat::float32: return 4;
+    case SampleFormat::float64: return 8;
+    }
+    return 0;
+}
+
+double decode(const unsigned char* p, SampleFormat sample) {
+    switch (sample) {
+    case SampleFormat::pcm16: return static_cast<std::int16_t>(le16(p)) / 32768.0;
+    case SampleFormat::pcm24: {
+        std::int32_t v = static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16);
+        if (v & 0x800000)
+            v -= 0x1000000;
+        return v / 8388608.0;
+    }
+    case SampleFormat::pcm32: return static_cast<std::int32_t>(le32(p)) / 2147483648.0;
+    case SampleFormat::float32: {
+        const std::uint32_t bits = le32(p);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+    case SampleFormat::float64: {
+        const std::uint64_t bits = std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    }
+    return 0;
+}
+
+void encode(double x, SampleFormat sample, unsigned char* p) {
+    std::uint64_t bits = 0;
+    switch (sample) {
+    case SampleFormat::pcm16: bits = static_cast<std::uint64_t>(quantiseSample(x, 16)); break;
+    case SampleFormat::pcm24: bits = static_cast<std::uint64_t>(quantiseSample(x, 24)); break;
+    case SampleFormat::pcm32: bits = static_cast<std::uint64_t>(quantiseSample(x, 32)); break;
+    case SampleFormat::float32: {
+        const float f = static_cast<float>(x);
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        bits = u;
+        break;
+    }
+    case SampleFormat::float64: std::memcpy(&bits, &x, sizeof bits); break;
+    }
+    for (int i = 0; i < bytesPerSample(sample); ++i)
+        p[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+class WavReader final : public AudioReader {
+public:
+    WavReader(std::ifstream stream, AudioFileInfo info, std::uint64_t dataBytes)
+        : file(std::move(stream)), remaining(dataBytes) {
+        fileInfo = info;
+        frameBytes = static_cast<std::size_t>(bytesPerSample(info.format.sample) * info.channels);
+    }
+
+    std::int64_t read(double* interleaved, std::int64_t frames) override {
+        const auto wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0)),
+                                                    remaining / frameBytes);
+        if (wanted == 0)
+            return 0;
+        raw.resize(static_cast<std::size_t>(wanted) * frameBytes);
+        file.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+        if (static_cast<std::size_t>(file.gcount()) != raw.size())
+            return -1;
+        remaining -= raw.size();
+        const std::size_t step = static_cast<std::size_t>(bytesPerSample(fileInfo.format.sample));
+        const std::size_t samples = static_cast<std::size_t>(wanted) * static_cast<std::size_t>(fileInfo.channels);
+        for (std::size_t i = 0; i < samples; ++i)
+            interleaved[i] = decode(raw.data() + i * step, fileInfo.format.sample);
+        return static_cast<std::int64_t>(wanted);
+    }
+
+private:
+    std::ifstream file;
+    std::uint64_t remaining;
+    std::size_t frameBytes = 1;
+    std::vector<unsigned char> raw;
+};
+
+class WavWriter final : public AudioWriter {
+public:
+    WavWriter(std::ofstream stream, int channels, SampleFormat sample)
+        : file(std::move(stream)), channels(channels), sample(sample) {}
+
+    bool write(const double* interleaved, std::int64_t frames) override {
+        const std::size_t step = static_cast<std::size_t>(bytesPerSample(sample));
+        const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+        if (dataBytes + samples * step > maxDataBytes)
+            return false;
+        raw.resize(samples * step);
+        for (std::size_t i = 0; i < samples; ++i)
+            encode(interleaved[i], sample, raw.data() + i * step);
+        file.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+        dataBytes += raw.size();
+        framesWritten += static_cast<std::uint64_t>(frames);
+        return static_cast<bool>(file);
+    }
+
+    // Patches the sizes left open by the header and closes the file; odd data gets its pad byte.
+    bool finish() override {
+        if (dataBytes % 2 == 1)
+            file.put('\0');
+        const auto end = static_cast<std::uint64_t>(file.tellp());
+        auto patch = [&](std::streamoff at, std::uint32_t value) {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                            static_cast<unsigned char>(value >> 16),
+                                            static_cast<unsigned char>(value >> 24)};
+            file.seekp(at);
+            file.write(reinterpret_cast<const char*>(bytes), 4);
+        };
+        patch(4, static_cast<std::uint32_t>(end - 8));
+        if (factFramesAt >= 0)
+            patch(factFramesAt, static_cast<std::uint32_t>(framesWritten));
+        patch(dataSizeAt, static_cast<std::uint32_t>(dataBytes));
+        file.close();
+        return !file.fail();
+    }
+
+    std::streamoff factFramesAt = -1;
+    std::streamoff dataSizeAt = 0;
+
+private:
+    std::ofstream file;
+    int channels;
+    SampleFormat sample;
+    std::uint64_t dataBytes = 0;
+    std::uint64_t framesWritten = 0;
+    std::vector<unsigned char> raw;
+};
+
+bool sampleFormatOf(std::uint16_t tag, int bits, SampleFormat& sample) {
+    if (tag == formatPcm && bits == 16)
+        sample = SampleFormat::pcm16;
+    else if (tag == formatPcm && bits == 24)
+        sample = SampleFormat::pcm24;
+    else if (tag == formatPcm && bits == 32)
+        sample = SampleFormat::pcm32;
+    else if (tag == formatFloat && bits == 32)
+        sample = SampleFormat::float32;
+    else if (tag == formatFloat && bits == 64)
+        sample = SampleFormat::float64;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<AudioReader> openWavReader(const std::filesystem::path& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = std::filesystem::exists(path, ec) ? "not a regular file" : "no such file";
+        return nullptr;
+    }
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open the file for reading";
+        return nullptr;
+    }
+    unsigned char header[12];
+    if (!file.read(reinterpret_cast<char*>(header), 12) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0) {
+        error = "not a WAV file (this build reads WAV files only)";
+        return nullptr;
+    }
+
+    bool haveFormat = false;
+    AudioFileInfo info;
+    info.format.container = Container::wav;
+    std::uint16_t blockAlign = 0;
+    for (;;) {
+        unsigned char chunk[8];
+        if (!file.read(reinterpret_cast<char*>(chunk), 8)) {
+            error = "the WAV file has no data chunk";
+            return nullptr;
+        }
+        const std::uint32_t size = le32(chunk + 4);
+        const auto position = static_cast<std::uint64_t>(file.tellg());
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::array<unsigned char, 40> fmt{};
+            if (size < 16 || !file.read(reinterpret_cast<char*>(fmt.data()), std::min<std::uint32_t>(size, 40))) {
+                error = "the WAV format chunk is damaged";
+                return nullptr;
+            }
+            std::uint16_t tag = le16(fmt.data());
+            info.channels = le16(fmt.data() + 2);
+            info.sampleRate = static_cast<int>(std::min<std::uint32_t>(le32(fmt.data() + 4), 0x7FFFFFFF));
+            blockAlign = le16(fmt.data() + 12);
+            const int bits = le16(fmt.data() + 14);
+            if (tag == formatExtensible) {
+                if (size < 40) {
+                    error = "the WAV format chunk is damaged";
+                    return nullptr;
+                }
+                tag = le16(fmt.data() + 24); // first two bytes of the sub-format GUID
+            }
+            if (!sampleFormatOf(tag, bits, info.format.sample)) {
+                error = "unsupported WAV sample format (format " + std::to_string(tag) + ", " + std::to_string(bits) +
+                        " bits)";
+                return nullptr;
+            }
+            if (info.channels == 0 || blockAlign != info.channels * bytesPerSample(info.format.sample)) {
+                error = "the WAV format chunk is inconsistent";
+                return nullptr;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = "the WAV data chunk comes before its format";
+                return nullptr;
+            }
+            // Streamed files may leave the size open (0 or 0xFFFFFFFF): take what the file holds.
+            std::uint64_t dataBytes = size;
+            if (fileSize > position && (dataBytes == 0 || dataBytes > fileSize - position))
+                dataBytes = fileSize - position;
+            dataBytes -= dataBytes % blockAlign;
+            info.frames = static_cast<std::int64_t>(dataBytes / blockAlign);
+            return std::make_unique<WavReader>(std::move(file), info, dataBytes);
+        }
+        file.seekg(static_cast<std::streamoff>(position + size + (size & 1u)));
+    }
+}
+
+std::unique_ptr<AudioWriter> createWavWriter(const std::filesystem::path& path, int sampleRate, int channels,
+                                             SampleFormat sample, std::string& error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error = "cannot create the file";
+        return nullptr;
+    }
+    const bool isFloat = sample == SampleFormat::float32 || sample == SampleFormat::float64;
+    const int bytes = bytesPerSample(sample);
+    std::vector<unsigned char> header;
+    auto put = [&](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            header.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    auto tag = [&](const char* id) { header.insert(header.end(), id, id + 4); };
+    tag("RIFF");
+    put(0, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(isFloat ? 18 : 16, 4);
+    put(isFloat ? formatFloat : formatPcm, 2);
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(static_cast<std::uint32_t>(sampleRate), 4);
+    put(static_cast<std::uint32_t>(sampleRate * channels * bytes), 4);
+    put(static_cast<std::uint32_t>(channels * bytes), 2);
+    put(static_cast<std::uint32_t>(bytes * 8), 2);
+    std::streamoff factAt = -1;
+    if (isFloat) {
+        put(0, 2); // cbSize
+        tag("fact");
+        put(4, 4);
+        factAt = static_cast<std::streamoff>(header.size());
+        put(0, 4);
+    }
+    tag("data");
+    const auto dataSizeAt = static_cast<std::streamoff>(header.size());
+    put(0, 4);
+    file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    if (!file) {
+        error = "cannot write the file";
+        return nullptr;
+    }
+    auto writer = std::make_unique<WavWriter>(std::move(file), channels, sample);
+    writer->factFramesAt = factAt;
+    writer->dataSizeAt = dataSizeAt;
+    return writer;
+}
+
+} // namespace norvikrender

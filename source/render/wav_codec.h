@@ -1,0 +1,16 @@
+#pragma once
+
+#include "render/audio_file.h"
+
+namespace norvikrender {
+
+// A WAV reader and writer of our own, for builds without libsndfile (Windows): PCM 16, 24
+// and 32 bit and IEEE float 32 and 64 bit, plain or WAVE_FORMAT_EXTENSIBLE headers, with
+// the same sample scaling as the libsndfile backend.
+std::unique_ptr<AudioReader> openWavReader(const std::filesystem::path& path, std::string& error);
+
+// Any sample format; the container must be WAV. Files are limited to 4 GiB of data.
+std::unique_ptr<AudioWriter> createWavWriter(const std::filesystem::path& path, int sampleRate, int channels,
+                                             SampleFormat sample, std::string& error);
+
+} // namespace norvikrender

@@ -1,0 +1,239 @@
+// The render command in-process against the probe module, a plug-in that multiplies by its
+// "Gain" parameter and reports a latency of 5 frames without delaying anything: what the
+// renderer drops and flushes shows in the output directly.
+#include "render_test_support.h"
+
+#include "render/render_command.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/vstpresetfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace norvik::testing;
+using norvikrender::Container;
+using norvikrender::SampleFormat;
+
+constexpr std::size_t probeLatency = 5;
+
+std::vector<std::string> withProbe(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
+    return arguments;
+}
+
+struct LoopCase {
+    int blockSize;
+    bool wide;
+    bool compensate;
+};
+
+class RenderLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(RenderLoop, DeliversGainAtTheFirstFrameAndKeepsTheLength) {
+    const LoopCase c = GetParam();
+    ScratchFolder folder;
+    const Audio input = testSignal(48000, 2, 1000);
+    writeAudio(folder / "in.wav", input);
+    std::vector<std::string> arguments = {"--set", "Gain=0.5", "--block-size", std::to_string(c.blockSize),
+                                          text(folder / "in.wav"), text(folder / "out.wav")};
+    if (c.wide)
+        arguments.push_back("--double");
+    if (!c.compensate)
+        arguments.push_back("--no-latency-compensation");
+    const auto result = runRender(withProbe(arguments));
+    ASSERT_EQ(result.code, 0) << result.err;
+
+    const Audio output = readAudio(folder / "out.wav");
+    EXPECT_EQ(output.format.sample, SampleFormat::float32);
+    ASSERT_EQ(output.frames(), input.frames());
+    // Compensation drops the first 5 frames (here real audio, as the probe does not delay)
+    // and flushes 5 frames of silence at the end.
+    const std::size_t shift = c.compensate ? probeLatency : 0;
+    for (std::size_t i = 0; i < output.samples.size(); ++i) {
+        const std::size_t from = i + shift * 2;
+        const double x = from < input.samples.size() ? input.samples[from] : 0.0;
+        const double expected = c.wide ? static_cast<float>(x * 0.5) : static_cast<float>(static_cast<float>(x) * 0.5);
+        ASSERT_EQ(output.samples[i], expected) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, RenderLoop,
+                         ::testing::Values(LoopCase{512, false, true}, LoopCase{1, false, true}, LoopCase{3, true, true},
+                                           LoopCase{4096, false, true}, LoopCase{64, false, false},
+                                           LoopCase{64, true, false}));
+
+// 16-bit audio through unity gain comes out bit for bit, in 16 bit; --float and another
+// container's extension change the output format.
+TEST(RenderCommand, KeepsTheInputFormatAndEverySample) {
+    ScratchFolder folder;
+    Audio input = testSignal(44100, 1, 700);
+    input.format = {Container::wav, SampleFormat::pcm16};
+    writeAudio(folder / "in.wav", input);
+    const Audio stored = readAudio(folder / "in.wav");
+
+    auto result = runRender(withProbe({"--no-latency-compensation", text(folder / "in.wav"), text(folder / "same.wav")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    const Audio same = readAudio(folder / "same.wav");
+    EXPECT_EQ(same.format.sample, SampleFormat::pcm16);
+    EXPECT_EQ(same.sampleRate, 44100);
+    EXPECT_EQ(same.channels, 1);
+    EXPECT_EQ(same.samples, stored.samples);
+
+    result = runRender(withProbe({"--float", text(folder / "in.wav"), text(folder / "float.wav")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(readAudio(folder / "float.wav").format.sample, SampleFormat::float32);
+
+#if !defined(_WIN32)
+    result = runRender(withProbe({text(folder / "in.wav"), text(folder / "out.flac")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(readAudio(folder / "out.flac").format.container, Container::flac);
+#endif
+}
+
+TEST(RenderCommand, RendersAnEmptyFileToAnEmptyFile) {
+    ScratchFolder folder;
+    Audio empty = testSignal(48000, 2, 0);
+    writeAudio(folder / "in.wav", empty);
+    const auto result = runRender(withProbe({"--set", "Gain=0.5", text(folder / "in.wav"), text(folder / "out.wav")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(readAudio(folder / "out.wav").frames(), 0u);
+}
+
+TEST(RenderCommand, RendersTheDemoAndReportsWhereAndHow) {
+    ScratchFolder folder;
+    const auto result = runRender(withProbe({"--demo", text(folder / "demo.wav"), "--demo-seconds", "1.5"}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    const Audio demo = readAudio(folder / "demo.wav");
+    EXPECT_EQ(demo.channels, 2);
+    EXPECT_EQ(demo.sampleRate, 44100);
+    EXPECT_EQ(demo.frames(), 66150u);
+    EXPECT_NE(result.out.find("built-in demo -> " + text(std::filesystem::absolute(folder / "demo.wav"))),
+              std::string::npos)
+        << result.out;
+    for (const char* line : {"latency         5 frames", "sample rate     44100 Hz", "channels        2 (stereo)",
+                             "duration        1.500 s", "input peak      -0.20 dBFS", "true peak (4x)", "real-time"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+}
+
+// A preset saved by one render and loaded by the next gives the same output.
+TEST(RenderCommand, PresetsRoundTrip) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(48000, 2, 300));
+    auto result = runRender(withProbe({"--set", "Gain=0.25", "--save-preset", text(folder / "quarter.vstpreset"),
+                                       text(folder / "in.wav"), text(folder / "first.wav")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    result = runRender(withProbe({"--load-preset", text(folder / "quarter.vstpreset"), "--save-preset",
+                                  text(folder / "again.vstpreset"), text(folder / "in.wav"), text(folder / "second.wav")}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(readAudio(folder / "first.wav").samples, readAudio(folder / "second.wav").samples);
+
+    auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(folder / "quarter.vstpreset"), bytes(folder / "again.vstpreset"));
+    EXPECT_EQ(bytes(folder / "quarter.vstpreset").substr(0, 4), "VST3");
+}
+
+// A preset file written for another plug-in class.
+void writeForeignPreset(const std::filesystem::path& path) {
+    using namespace Steinberg;
+    IPtr<MemoryStream> state = owned(new MemoryStream);
+    double gain = 0.5;
+    state->write(&gain, sizeof gain, nullptr);
+    state->seek(0, IBStream::kIBSeekSet, nullptr);
+    IPtr<MemoryStream> preset = owned(new MemoryStream);
+    ASSERT_TRUE(Vst::PresetFile::savePreset(preset, FUID(1, 2, 3, 4), state));
+    std::ofstream(path, std::ios::binary).write(preset->getData(), preset->getSize());
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> arguments; // {in} and {out} stand for the files below
+    int code;
+    const char* message;
+};
+
+// Every refusal names its reason, exits with its code and leaves no file behind: the
+// output keeps what it held before and no temporary file stays in the folder.
+TEST(RenderCommand, RefusesBadInputsAndLeavesNoFile) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(48000, 2, 200));
+    writeAudio(folder / "three.wav", testSignal(48000, 3, 200));
+    writeAudio(folder / "slow.wav", testSignal(1000, 1, 200));
+    writeAudio(folder / "fast.wav", testSignal(400000, 1, 200));
+    Audio floating = testSignal(48000, 2, 50);
+    floating.format.sample = SampleFormat::float32;
+    std::ofstream(folder / "garbage.vstpreset") << "not a preset at all";
+    writeForeignPreset(folder / "foreign.vstpreset");
+    std::filesystem::create_directory(folder / "folder.wav");
+    std::ofstream(folder / "out.wav") << "keep me";
+    const auto before = folder.entries();
+
+    const std::string in = text(folder / "in.wav");
+    const std::string out = text(folder / "out.wav");
+    const BadCase cases[] = {
+        {"missing input", {text(folder / "none.wav"), out}, 2, "no such file"},
+        {"three channels", {text(folder / "three.wav"), out}, 2, "has 3 channels"},
+        {"1000 Hz", {text(folder / "slow.wav"), out}, 2, "runs at 1000 Hz"},
+        {"400000 Hz", {text(folder / "fast.wav"), out}, 2, "runs at 400000 Hz"},
+        {"missing folder", {in, text(folder / "nowhere" / "out.wav")}, 2, "no such folder"},
+        {"output is a folder", {in, text(folder / "folder.wav")}, 2, "is a folder"},
+        {"unknown parameter", {"--set", "Gian=0.5", in, out}, 2, "unknown parameter \"Gian\"; nearest titles: \"Gain\""},
+        {"value out of range", {"--set", "gain=7", in, out}, 2, "\"7\" is outside the range of \"Gain\""},
+        {"read-only parameter", {"--set", "Blocks=0.5", in, out}, 2, "read-only"},
+        {"garbage preset", {"--load-preset", text(folder / "garbage.vstpreset"), in, out}, 2, "not a VST 3 preset"},
+        {"foreign preset", {"--load-preset", text(folder / "foreign.vstpreset"), in, out}, 2, "another plug-in"},
+        {"missing preset", {"--load-preset", text(folder / "none.vstpreset"), in, out}, 2, "no such preset"},
+        {"preset into a missing folder", {"--save-preset", text(folder / "no" / "p.vstpreset"), in, out}, 2,
+         "no such folder"},
+#if defined(_WIN32)
+        {"unwritable container", {in, text(folder / "out.flac")}, 2, "writes WAV files only"},
+#else
+        {"float into FLAC", {"--float", in, text(folder / "out.flac")}, 2, "FLAC files cannot hold 32-bit float"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const auto result = runRender(withProbe(c.arguments));
+        EXPECT_EQ(result.code, c.code) << c.name;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(folder.entries(), before) << c.name;
+    }
+    std::ifstream kept(folder / "out.wav");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep me");
+
+    const auto missingModule = runRender({"--module", text(folder / "none.vst3"), in, out});
+    EXPECT_EQ(missingModule.code, 3);
+    EXPECT_NE(missingModule.err.find("cannot load the plug-in module"), std::string::npos) << missingModule.err;
+    EXPECT_EQ(folder.entries(), before);
+}
+
+TEST(RenderCommand, AnInterruptedRenderLeavesNoFile) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(48000, 2, 5000));
+    std::ostringstream out, err;
+    const std::atomic<bool> cancel{true};
+    const norvikrender::CommandEnvironment environment{out, err, false, &cancel, buildRoot()};
+    const int code = norvikrender::runRenderCommand(
+        withProbe({text(folder / "in.wav"), text(folder / "out.wav"), "--save-preset", text(folder / "p.vstpreset")}),
+        environment);
+    EXPECT_EQ(code, 130);
+    EXPECT_NE(err.str().find("interrupted; no output written"), std::string::npos) << err.str();
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.wav"});
+}
+
+TEST(RenderCommand, ListsTheParametersWithTheirTexts) {
+    const auto result = runRender(withProbe({"--list-params"}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("Gain"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("read-only"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("2 parameters"), std::string::npos) << result.out;
+}
+
+} // namespace

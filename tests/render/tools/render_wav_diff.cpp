@@ -1,0 +1,55 @@
+// Compares two audio files sample by sample: render_wav_diff A B TOLERANCE. Exit code 0
+// when both have the same rate, channels and length and no sample differs by more than
+// TOLERANCE; 1 otherwise; 2 when a file cannot be read.
+#include "render/audio_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool readAll(const char* name, norvikrender::AudioFileInfo& info, std::vector<double>& samples) {
+    std::string error;
+    auto reader = norvikrender::openAudioReader(name, error);
+    if (!reader) {
+        std::fprintf(stderr, "render_wav_diff: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    info = reader->info();
+    samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    return reader->read(samples.data(), info.frames) == info.frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: render_wav_diff A B TOLERANCE\n");
+        return 2;
+    }
+    norvikrender::AudioFileInfo a, b;
+    std::vector<double> x, y;
+    if (!readAll(argv[1], a, x) || !readAll(argv[2], b, y))
+        return 2;
+    if (a.sampleRate != b.sampleRate || a.channels != b.channels || a.frames != b.frames) {
+        std::printf("different shapes: %d Hz %d ch %lld frames against %d Hz %d ch %lld frames\n", a.sampleRate,
+                    a.channels, static_cast<long long>(a.frames), b.sampleRate, b.channels,
+                    static_cast<long long>(b.frames));
+        return 1;
+    }
+    double largest = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = std::abs(x[i] - y[i]);
+        if (!(d <= largest)) {
+            largest = d;
+            at = i;
+        }
+    }
+    const double tolerance = std::atof(argv[3]);
+    std::printf("%lld frames, largest difference %.3g at sample %zu (tolerance %.3g)\n",
+                static_cast<long long>(a.frames), largest, at, tolerance);
+    return largest <= tolerance ? 0 : 1;
+}
