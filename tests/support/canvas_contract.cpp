@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvik::testing {
@@ -562,6 +563,32 @@ TEST_P(CanvasContract, BeginResetsTheClipOfAnEarlierFrame) {
     c.begin(1600, 800, 1600, 800);
     c.box({0, 0, 1600, 800}, 0, green, green, 0);
     EXPECT_TRUE(pixelIs(800, 400, green));
+}
+
+// ---------------------------------------------------------------- misuse
+
+TEST_P(CanvasContract, OpeningALayerClosesTheOpenOne) {
+    Canvas& c = fresh();
+    c.scene(0);
+    ASSERT_TRUE(c.layer(200, {100, 100, 100, 100}, 0));
+    ASSERT_TRUE(c.layer(201, {500, 100, 100, 100}, 0));
+    c.box({0, 0, 1600, 800}, 0, green, green, 0);
+    EXPECT_TRUE(pixelIs(150, 150, clear, 0));
+    EXPECT_TRUE(pixelIs(550, 150, green, 0));
+    c.endLayer();
+    c.endLayer();
+    c.box({0, 0, 1600, 800}, 0, green, green, 0);
+    EXPECT_TRUE(pixelIs(150, 150, green, 0));
+}
+
+TEST_P(CanvasContract, ArcSweepsBeyondOneTurnDrawTheWholeEllipse) {
+    Canvas& c = fresh();
+    c.scene(0);
+    c.arc({300, 300, 200, 200}, 30, 720, white, 6);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{500, 400}, {400, 500}, {300, 400}, {400, 300}}) {
+        EXPECT_FALSE(pixelIs(x - (x == 500), y - (y == 500), clear, 0)) << x << "," << y;
+    }
+    EXPECT_TRUE(pixelIs(400, 400, clear, 0));
 }
 
 } // namespace norvik::testing

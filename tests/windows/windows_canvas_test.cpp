@@ -1,4 +1,5 @@
 #include "norvik/windows/windows_canvas.h"
+#include "support/shapeless_canvas_calls.h"
 #include "windows_test_support.h"
 
 #include <gtest/gtest.h>
@@ -53,46 +54,7 @@ protected:
 };
 
 TEST_F(WindowsCanvasTest, ArgumentsThatDescribeNoShapeDrawNothingAndSpoilNothingAfterThem) {
-    const float nan = std::nanf("");
-    const float inf = INFINITY;
-    struct Case {
-        const char* name;
-        std::function<void(Canvas&)> call;
-    };
-    const std::vector<Case> cases = {
-        {"line with a NaN end", [&](Canvas& c) { c.line(nan, 400, 1600, 400, white, 4); }},
-        {"line to infinity", [&](Canvas& c) { c.line(0, 400, inf, 400, white, 4); }},
-        {"line of negative width", [&](Canvas& c) { c.line(0, 400, 1600, 400, white, -3); }},
-        {"line of NaN width", [&](Canvas& c) { c.line(0, 400, 1600, 400, white, nan); }},
-        {"box with a NaN corner", [&](Canvas& c) { c.box({nan, 0, 1600, 800}, 4, white, white, white); }},
-        {"box of infinite width", [&](Canvas& c) { c.box({0, 0, inf, 800}, 4, white, white, white); }},
-        {"ellipse of NaN height", [&](Canvas& c) { c.ellipse({0, 0, 1600, nan}, white, white, white); }},
-        {"arc from a NaN angle", [&](Canvas& c) { c.arc({0, 0, 1600, 800}, nan, 90, white, 10); }},
-        {"arc of infinite sweep", [&](Canvas& c) { c.arc({0, 0, 1600, 800}, 0, inf, white, 10); }},
-        {"arc of negative width", [&](Canvas& c) { c.arc({0, 0, 1600, 800}, 0, 90, white, -10); }},
-        {"arc without sweep", [&](Canvas& c) { c.arc({0, 0, 1600, 800}, 0, 0, white, 10); }},
-        {"text in a NaN rectangle", [&](Canvas& c) { c.text("NORVIK", {0, nan, 1600, 800}, 40, white, false, 0); }},
-        {"text of NaN size", [&](Canvas& c) { c.text("NORVIK", {0, 0, 1600, 800}, nan, white, false, 0); }},
-        {"text of size 0", [&](Canvas& c) { c.text("NORVIK", {0, 0, 1600, 800}, 0, white, false, 0); }},
-        {"text in a rectangle without width", [&](Canvas& c) { c.text("NORVIK", {800, 0, 0, 800}, 40, white, false, 0); }},
-        {"text of an empty string", [&](Canvas& c) { c.text("", {0, 0, 1600, 800}, 40, white, false, 0); }},
-        {"text starting with NUL", [&](Canvas& c) { c.text(std::string("\0AB", 3), {0, 0, 1600, 800}, 40, white, false, 0); }},
-        {"layer over a NaN rectangle, drawn into", [&](Canvas& c) {
-             EXPECT_TRUE(c.layer(300, {nan, 0, 100, 100}, 0));
-             c.box({0, 0, 1600, 800}, 0, white, white, 0);
-             c.endLayer();
-         }},
-        {"layer without area, drawn into", [&](Canvas& c) {
-             EXPECT_TRUE(c.layer(300, {800, 400, 0, 100}, 0));
-             c.box({0, 0, 1600, 800}, 0, white, white, 0);
-             c.endLayer();
-         }},
-        {"endLayer without a layer", [&](Canvas& c) { c.endLayer(); }},
-        {"image of NaN size", [&](Canvas& c) { EXPECT_FALSE(c.image(1, {0, 0, nan, 100})); }},
-        {"image larger than any surface", [&](Canvas& c) { EXPECT_FALSE(c.image(1, {0, 0, 1.0e6f, 100})); }},
-        {"image far outside the surface", [&](Canvas& c) { EXPECT_TRUE(c.image(1, {1.0e12f, 0, 102, 102})); }},
-    };
-    for (const Case& k : cases) {
+    for (const ShapelessCall& k : shapelessCalls(white)) {
         SCOPED_TRACE(k.name);
         WindowsCanvas& canvas = start(testWindowsArtwork(fullArtwork & ~1u));
         k.call(canvas);
@@ -124,19 +86,6 @@ TEST_F(WindowsCanvasTest, SquareAndNearlySquareCornersAreOutlinedAtEveryScale) {
     }
 }
 
-TEST_F(WindowsCanvasTest, OpeningALayerClosesTheOpenOne) {
-    WindowsCanvas& canvas = start();
-    ASSERT_TRUE(canvas.layer(200, {100, 100, 100, 100}, 0));
-    ASSERT_TRUE(canvas.layer(201, {500, 100, 100, 100}, 0));
-    canvas.box({0, 0, 1600, 800}, 0, green, green, 0);
-    EXPECT_EQ(store_->pixel(150, 150), panelClearColour);
-    EXPECT_EQ(store_->pixel(550, 150), green);
-    canvas.endLayer();
-    canvas.endLayer();
-    canvas.box({0, 0, 1600, 800}, 0, green, green, 0);
-    EXPECT_EQ(store_->pixel(150, 150), green);
-}
-
 TEST_F(WindowsCanvasTest, ALayerLeftOpenDoesNotClipTheNextFrame) {
     WindowsCanvas& canvas = start();
     ASSERT_TRUE(canvas.layer(200, {100, 100, 10, 10}, 0));
@@ -158,15 +107,6 @@ TEST_F(WindowsCanvasTest, TextStopsAtNulAndShowsLineBreaksOnTheSameLine) {
     ASSERT_GT(ink.count, 0);
     EXPECT_GT(ink.top, 400 - 30);
     EXPECT_LT(ink.bottom, 400 + 30);
-}
-
-TEST_F(WindowsCanvasTest, ArcSweepsBeyondOneTurnDrawTheWholeEllipse) {
-    WindowsCanvas& canvas = start();
-    canvas.arc({300, 300, 200, 200}, 30, 720, white, 6);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{500, 400}, {400, 500}, {300, 400}, {400, 300}}) {
-        EXPECT_NE(store_->pixel(x - (x == 500), y - (y == 500)), panelClearColour) << x << "," << y;
-    }
-    EXPECT_EQ(store_->pixel(400, 400), panelClearColour);
 }
 
 TEST_F(WindowsCanvasTest, CurvesNarrowerThanTheirPenDrawAsRoundBlobs) {
