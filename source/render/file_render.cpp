@@ -10,6 +10,7 @@
 #include "host/shared_library.h"
 
 #include <charconv>
+#include <chrono>
 #include <tuple>
 #include <cmath>
 
@@ -46,6 +47,15 @@ std::string plainNumber(double value) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
     return std::string(buffer, end);
+}
+
+// The figures of meters that ran beside a render; the time they still take counts as the
+// render's (the summary's real-time factor includes all metering).
+LevelFigures finishMeters(SignalMeters& meters, RenderStats& stats) {
+    const auto started = std::chrono::steady_clock::now();
+    LevelFigures figures = meters.finish();
+    stats.elapsedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return figures;
 }
 
 // One file's render: its phases share the reader, the instance maker and the outcome.
@@ -344,7 +354,7 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             return exitFailed;
         }
         stats.input = inputFigures;
-        stats.output = outputMeters.finish();
+        stats.output = finishMeters(outputMeters, stats);
         ++report.fullRenders;
         report.rendered = applied;
         report.measured = {stats.output.integrated, decibels(stats.output.truePeak), applied};
@@ -471,8 +481,8 @@ FileOutcome FileRender::run() {
             return fail(code, error);
         if (!writer->finish())
             return fail(exitFailed, "cannot finish " + quoted(task.output) + " (disk full?); no output written");
-        stats.input = inputMeters.finish();
-        stats.output = outputMeters.finish();
+        stats.input = finishMeters(inputMeters, stats);
+        stats.output = finishMeters(outputMeters, stats);
     }
 
     if (preset) {
