@@ -1,7 +1,7 @@
 #include "render/meter_pipe.h"
 
+#include <array>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,7 +17,9 @@ struct MeterPipe::Worker {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Chunk> queue;
+    // The waiting chunks: a ring, which never allocates (a deque would, every few chunks).
+    std::array<Chunk, depth> queue;
+    std::size_t first = 0, waiting = 0;
     std::vector<std::vector<double>> spare;
     bool busy = false;
     bool stop = false;
@@ -30,11 +32,12 @@ MeterPipe::MeterPipe(int channels, Consumer consume) : channels(channels), consu
         helper->thread = std::thread([this, w = helper.get()] {
             std::unique_lock lock(w->mutex);
             for (;;) {
-                w->changed.wait(lock, [w] { return w->stop || !w->queue.empty(); });
+                w->changed.wait(lock, [w] { return w->stop || w->waiting > 0; });
                 if (w->stop)
                     return;
-                Worker::Chunk chunk = std::move(w->queue.front());
-                w->queue.pop_front();
+                Worker::Chunk chunk = std::move(w->queue[w->first]);
+                w->first = (w->first + 1) % depth;
+                --w->waiting;
                 w->busy = true;
                 lock.unlock();
                 consumer(chunk.samples.data(), chunk.frames);
@@ -63,8 +66,9 @@ MeterPipe::~MeterPipe() {
 
 void MeterPipe::enqueue(std::vector<double> chunk, std::size_t frames) {
     std::unique_lock lock(worker->mutex);
-    worker->changed.wait(lock, [&] { return worker->queue.size() < depth; });
-    worker->queue.push_back({std::move(chunk), frames});
+    worker->changed.wait(lock, [&] { return worker->waiting < depth; });
+    worker->queue[(worker->first + worker->waiting) % depth] = {std::move(chunk), frames};
+    ++worker->waiting;
     worker->changed.notify_all();
 }
 
@@ -110,7 +114,7 @@ void MeterPipe::drain() {
     if (!worker)
         return;
     std::unique_lock lock(worker->mutex);
-    worker->changed.wait(lock, [&] { return worker->queue.empty() && !worker->busy; });
+    worker->changed.wait(lock, [&] { return worker->waiting == 0 && !worker->busy; });
 }
 
 } // namespace norvikrender

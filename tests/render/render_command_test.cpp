@@ -7,6 +7,8 @@
 #include "render/render_summary.h"
 #include "render/signal_meters.h"
 
+#include "support/allocation_counter.h"
+
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
@@ -213,6 +215,24 @@ TEST(RenderCommand, QuietWritesTheSameSamplesAndTheSummaryMeasuresTheFiles) {
     EXPECT_EQ(readAudio(folder / "quiet.wav").samples, samples);
     EXPECT_EQ(readAudio(folder / "batch" / "in.wav").samples, samples);
     EXPECT_EQ(readAudio(folder / "quiet" / "in.wav").samples, samples);
+}
+
+// The render loop allocates nothing per block or per chunk: a render of 200 chunks makes as
+// many allocations on the rendering thread as one of 20, give or take the few buffers the
+// meters' pipes take over before their first ones come back (how many depends on timing).
+TEST(RenderCommand, AllocationsDoNotGrowWithTheLength) {
+    ScratchFolder folder;
+    auto allocations = [&](std::size_t chunks) {
+        writeAudio(folder / "in.wav", testSignal(44100, 1, chunks * 16384));
+        norvik::testing::AllocationCounter counter;
+        const auto result = runRender(withProbe({"--block-size", "256", text(folder / "in.wav"), text(folder / "out.wav")}));
+        EXPECT_EQ(result.code, 0) << result.err;
+        return static_cast<std::int64_t>(counter.count());
+    };
+    const std::int64_t few = allocations(20);
+    const std::int64_t many = allocations(200);
+    EXPECT_LE(std::abs(many - few), 2 * static_cast<std::int64_t>(norvikrender::MeterPipe::depth + 1))
+        << few << " and " << many;
 }
 
 // A preset saved by one render and loaded by the next gives the same output.
