@@ -4,18 +4,24 @@
 #    audio file layer and nothing else;
 #  - the renderer with the host tests' probe module (which only scales samples): the
 #    renderer's own overhead (reading, both meters of input and output, conversions, the
-#    block loop, writing), and its ratio to the baseline;
+#    block loop, writing), and its ratio to the baseline; then the same with --quiet, which
+#    measures nothing (no figures are reported), so that only the render itself is left;
 #  - the plug-in at 1x, 2x and 4x oversampling in HARD and SOFT mode against a pass-through
 #    (the same program with "Bypass" on).
+# With NORVIK_BENCH_BASELINE=BUILD_FOLDER (another build, of main before a change, say)
+# every renderer row is measured with that build's renderer and modules as well, right
+# after the row it compares with.
 # CPU seconds (user + system) and wall seconds of each command, medians of REPEATS runs
 # (default 3), and the renderer's own real-time factor (audio length / the time of its
 # block loop).
-#   bash scripts/bench-render.sh [SECONDS] [REPEATS]   (default 120 seconds of audio, 3 runs)
+#   bash scripts/bench-render.sh [SECONDS] [REPEATS] [ROWS]
+# (default 120 seconds of audio, 3 runs; ROWS "renderer" stops after the probe rows)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 seconds="${1:-120}"
 repeats="${2:-3}"
+rows="${3:-all}"
 jobs="${NORVIK_JOBS:-$(nproc)}"
 build="$root/build/linux"
 render="$build/render"
@@ -45,33 +51,53 @@ measure() {
   echo "$(median "${cpu[@]}") $(median "${wall[@]}") $(median "${factor[@]}")"
 }
 
+baseline="${NORVIK_BENCH_BASELINE:-}"
+
+# row NAME CPU WALL FACTOR [EXTRA]
 row() {
   local name="$1" cpu="$2" wall="$3" factor="$4" extra="${5:-}"
   [ "$factor" = "-" ] || factor="${factor}x"
-  printf '%-30s %10s %10s %12s  %s\n' "$name" "$cpu" "$wall" "$factor" "$extra"
+  printf '%-26s %8s %8s %10s  %s\n' "$name" "$cpu" "$wall" "$factor" "$extra"
 }
 
-printf '%-30s %10s %10s %12s\n' "configuration" "CPU (s)" "wall (s)" "real-time"
+# ratio CPU WALL: a command's CPU and wall time against the copy's.
+ratio() {
+  awk -v p="$1" -v c="$copy_cpu" -v pw="$2" -v cw="$copy_wall" \
+    'BEGIN { printf "%.1fx / %.1fx the copy", p / c, pw / cw }'
+}
+
+# both NAME WITH_RATIO ARGS...: the renderer with ARGS (and --module PROBE for the word
+# "probe"), then the baseline's renderer the same way, one row each.
+both() {
+  local name="$1" with_ratio="$2"
+  shift 2
+  local folder label cpu wall factor extra args
+  for folder in "$build" ${baseline:+"$baseline"}; do
+    args=()
+    for word in "$@"; do
+      if [ "$word" = probe ]; then args+=(--module "$folder/tests/host/norvik_probe.vst3"); else args+=("$word"); fi
+    done
+    read -r cpu wall factor < <(measure "$folder/render" "${args[@]}" "$long" "$work/out.wav")
+    extra=""
+    [ "$with_ratio" = yes ] && extra="$(ratio "$cpu" "$wall")"
+    label="$name"
+    [ "$folder" = "$build" ] || label="  baseline"
+    row "$label" "$cpu" "$wall" "$factor" "$extra"
+  done
+}
+
+printf '%-26s %8s %8s %10s\n' "configuration" "CPU (s)" "wall (s)" "real-time"
 read -r copy_cpu copy_wall _ < <(measure "$build/render_copy" "$long" "$work/copy.wav")
 row "copy only (file layer)" "$copy_cpu" "$copy_wall" "-"
-read -r probe_cpu probe_wall probe_factor < <(measure "$render" --no-progress \
-  --module "$build/tests/host/norvik_probe.vst3" "$long" "$work/out.wav")
-ratio=$(awk -v p="$probe_cpu" -v c="$copy_cpu" -v pw="$probe_wall" -v cw="$copy_wall" \
-  'BEGIN { printf "%.1fx the copy in CPU, %.1fx in wall time", p / c, pw / cw }')
-row "renderer, probe module" "$probe_cpu" "$probe_wall" "$probe_factor" "$ratio"
-
-run() {
-  local name="$1"
-  shift
-  read -r cpu wall factor < <(measure "$render" --no-progress "$@" "$long" "$work/out.wav")
-  row "$name" "$cpu" "$wall" "$factor"
-}
-run "pass-through (Bypass)" --set Bypass=1
-for mode in hard soft; do
-  for step in 0 1 2; do
-    factor=$((1 << step))
-    run "${factor}x ${mode^^}" --set "Dynamics oversampling=$step" --set "HARD / SOFT=$mode"
+both "renderer, probe module" yes --no-progress probe
+both "the same, --quiet" yes --quiet probe
+if [ "$rows" != renderer ]; then
+  both "pass-through (Bypass)" no --no-progress --set Bypass=1
+  for mode in hard soft; do
+    for step in 0 1 2; do
+      both "$((1 << step))x ${mode^^}" no --no-progress --set "Dynamics oversampling=$step" --set "HARD / SOFT=$mode"
+    done
   done
-done
+fi
 echo "($seconds s of stereo audio at 44100 Hz in 32-bit float WAV, 512-frame blocks, 32-bit processing;"
-echo " medians of $repeats runs; nproc $(nproc))"
+echo " medians of $repeats runs; nproc $(nproc); \"x / y the copy\": CPU and wall time against the copy's)"

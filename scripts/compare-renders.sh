@@ -69,13 +69,15 @@ with_rate() {
   done
 }
 
-# same_samples A B: identical from the "data" chunk on (the sample data). The header before
-# it may hold a PEAK chunk whose timestamp is the time of writing.
+# same_samples A B: identical from the "data" chunk on (the sample data), wherever it starts.
+# The header before it may hold a PEAK chunk whose timestamp is the time of writing, and the
+# Linux build (libsndfile) writes one where the Windows build's own codec does not.
 same_samples() {
   local a b
   a=$(grep -obUa 'data' "$1" | head -n 1 | cut -d: -f1)
   b=$(grep -obUa 'data' "$2" | head -n 1 | cut -d: -f1)
-  [ -n "$a" ] && [ "$a" = "$b" ] && cmp -s -i "$a" "$1" "$2"
+  [ -n "$a" ] && [ -n "$b" ] && [ $(($(stat -c %s "$1") - a)) = $(($(stat -c %s "$2") - b)) ] &&
+    cmp -s -i "$a:$b" "$1" "$2"
 }
 
 # Inputs, made by the baseline: the built-in demo; a bright version with overs above full

@@ -41,7 +41,8 @@ ExcerptSink::ExcerptSink(int sampleRate, int channels) : ExcerptSink(sampleRate,
 
 ExcerptSink::ExcerptSink(int sampleRate, int channels, std::vector<Excerpt> parts)
     : channels(channels), excerpts(std::move(parts)), loudness(sampleRate, channels, {.range = false}),
-      peaks(std::make_unique<TruePeakMeter>(channels)) {}
+      peaks(std::make_unique<TruePeakMeter>(channels)),
+      pipe(channels, [this](const double* x, std::size_t n) { measure(x, static_cast<std::int64_t>(n)); }) {}
 
 void ExcerptSink::closeExcerpt() {
     peaks->flush();
@@ -49,12 +50,17 @@ void ExcerptSink::closeExcerpt() {
     peaks = std::make_unique<TruePeakMeter>(channels);
 }
 
-bool ExcerptSink::take(const double* interleaved, std::int64_t frames) {
+bool ExcerptSink::take(std::vector<double>& chunk, std::int64_t frames) {
+    pipe.handOver(chunk, static_cast<std::size_t>(frames));
+    return true;
+}
+
+void ExcerptSink::measure(const double* interleaved, std::int64_t frames) {
     if (excerpts.empty()) {
         loudness.process(interleaved, static_cast<std::size_t>(frames));
         peaks->process(interleaved, static_cast<std::size_t>(frames));
         position += frames;
-        return true;
+        return;
     }
     const std::int64_t end = position + frames;
     while (position < end && current < excerpts.size()) {
@@ -76,10 +82,10 @@ bool ExcerptSink::take(const double* interleaved, std::int64_t frames) {
         }
     }
     position = end;
-    return true;
 }
 
 Measurement ExcerptSink::finish() {
+    pipe.drain();
     closeExcerpt();
     return {loudness.integrated(), decibels(truePeak), std::nullopt};
 }

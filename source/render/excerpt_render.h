@@ -3,6 +3,7 @@
 #include "render/audio_file.h"
 #include "render/loudness_meter.h"
 #include "render/loudness_target.h"
+#include "render/meter_pipe.h"
 #include "render/render_loop.h"
 #include "render/true_peak_meter.h"
 
@@ -27,7 +28,7 @@ private:
 // The meters of a search pass: integrated loudness over the measured frames (the whole
 // output, or each excerpt's measured part without its pre-roll) and their true peak, the
 // true peak metered per excerpt so that the jump from one excerpt to the next reads as
-// no peak.
+// no peak. They measure on a thread of their own (MeterPipe) while the pass renders.
 class ExcerptSink final : public RenderSink {
 public:
     // Measures everything (the whole file).
@@ -35,10 +36,12 @@ public:
     // Measures the excerpts' measured frames, in the order ExcerptReader delivers them.
     ExcerptSink(int sampleRate, int channels, std::vector<Excerpt> excerpts);
 
-    bool take(const double* interleaved, std::int64_t frames) override;
+    bool take(std::vector<double>& chunk, std::int64_t frames) override;
     Measurement finish();
 
 private:
+    // The next frames of the output, on the pipe's thread.
+    void measure(const double* interleaved, std::int64_t frames);
     void closeExcerpt();
 
     int channels;
@@ -49,6 +52,7 @@ private:
     std::int64_t position = 0; // output frames so far
     std::size_t current = 0;   // the excerpt `position` lies in
     std::int64_t excerptStart = 0;
+    MeterPipe pipe; // last: stops before the meters go
 };
 
 } // namespace norvikrender

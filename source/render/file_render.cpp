@@ -10,6 +10,7 @@
 #include "host/shared_library.h"
 
 #include <charconv>
+#include <chrono>
 #include <tuple>
 #include <cmath>
 
@@ -48,6 +49,15 @@ std::string plainNumber(double value) {
     return std::string(buffer, end);
 }
 
+// The figures of meters that ran beside a render; the time they still take counts as the
+// render's (the summary's real-time factor includes all metering).
+LevelFigures finishMeters(SignalMeters& meters, RenderStats& stats) {
+    const auto started = std::chrono::steady_clock::now();
+    LevelFigures figures = meters.finish();
+    stats.elapsedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return figures;
+}
+
 // One file's render: its phases share the reader, the instance maker and the outcome.
 class FileRender {
 public:
@@ -58,6 +68,14 @@ public:
 
 private:
     bool interrupted() const { return setup.cancel && setup.cancel->load(); }
+    // The figures of input and output that the command reports, and so what their meters
+    // measure: nothing with --quiet (but what a loudness target searches on), and no
+    // loudness range in a batch, whose table does not show it.
+    MeterChoice reported() const {
+        if (options.quiet)
+            return MeterChoice::nothing();
+        return {.peaks = true, .loudness = true, .range = !options.outDir};
+    }
     FileOutcome& fail(int code, std::string message) {
         outcome.code = code;
         outcome.error = std::move(message);
@@ -197,7 +215,8 @@ int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowL
     // A window's loudness is the mean of its short-term halves' (ungated: the mean power).
     static_assert(excerptSeconds == 2 * LoudnessMeter::shortTermSeconds);
     const auto half = static_cast<std::int64_t>(std::llround(LoudnessMeter::shortTermSeconds * info.sampleRate));
-    SignalMeters meters(info.sampleRate, info.channels);
+    // The search needs the input's loudness, its windows' and (for a silent input) its true peak.
+    SignalMeters meters(info.sampleRate, info.channels, {.peaks = true, .loudness = true, .range = reported().range});
     std::vector<double> block(static_cast<std::size_t>(chunkFrames) * static_cast<std::size_t>(info.channels));
     std::int64_t read = 0, inHalf = 0;
     double firstHalf = 0;
@@ -215,11 +234,11 @@ int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowL
                     " frames its header promises; no output written";
             return exitFailed;
         }
-        meters.process(block.data(), static_cast<std::size_t>(got));
+        meters.handOver(block, static_cast<std::size_t>(got));
         read += got;
         inHalf += got;
         if (inHalf == half) {
-            const double power = std::pow(10.0, meters.loudness().shortTerm() / 10);
+            const double power = std::pow(10.0, meters.shortTerm() / 10);
             if (haveFirstHalf)
                 windowLufs.push_back(10 * std::log10((firstHalf + power) / 2));
             else
@@ -322,7 +341,9 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             error = "cannot write " + quoted(task.output) + ": " + error;
             return exitBadInput;
         }
-        SignalMeters outputMeters(info.sampleRate, info.channels);
+        // The check against the target needs the output's loudness and true peak.
+        SignalMeters outputMeters(info.sampleRate, info.channels,
+                                  {.peaks = true, .loudness = true, .range = reported().range});
         FileSink sink(*writer, outputMeters);
         const int code =
             renderWith(settings, *source, sink, nullptr, "rendering", options.compensateLatency, stats, error, &className);
@@ -333,7 +354,7 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             return exitFailed;
         }
         stats.input = inputFigures;
-        stats.output = outputMeters.finish();
+        stats.output = finishMeters(outputMeters, stats);
         ++report.fullRenders;
         report.rendered = applied;
         report.measured = {stats.output.integrated, decibels(stats.output.truePeak), applied};
@@ -448,8 +469,8 @@ FileOutcome FileRender::run() {
         auto writer = createAudioWriter(output->descriptor(), info.sampleRate, info.channels, outputFormat, error);
         if (!writer)
             return fail(exitBadInput, "cannot write " + quoted(task.output) + ": " + error);
-        SignalMeters inputMeters(info.sampleRate, info.channels);
-        SignalMeters outputMeters(info.sampleRate, info.channels);
+        SignalMeters inputMeters(info.sampleRate, info.channels, reported());
+        SignalMeters outputMeters(info.sampleRate, info.channels, reported());
         FileSink sink(*writer, outputMeters);
         // The instance the settings were resolved on renders.
         code = renderWith(userSettings, *reader, sink, &inputMeters, "rendering", options.compensateLatency, stats,
@@ -460,8 +481,8 @@ FileOutcome FileRender::run() {
             return fail(code, error);
         if (!writer->finish())
             return fail(exitFailed, "cannot finish " + quoted(task.output) + " (disk full?); no output written");
-        stats.input = inputMeters.finish();
-        stats.output = outputMeters.finish();
+        stats.input = finishMeters(inputMeters, stats);
+        stats.output = finishMeters(outputMeters, stats);
     }
 
     if (preset) {

@@ -16,13 +16,18 @@ using namespace Steinberg::Vst;
 
 namespace {
 
+// A block of silence (the settling second, the flush) is written as zeros, not converted.
 template <typename Sample>
-void deinterleave(norvikhost::ProcessBuffers& buffers, const double* interleaved, int channels, int32 frames,
-                  Sample* (norvikhost::ProcessBuffers::*channel)(int32, int32)) {
+void deinterleave(norvikhost::ProcessBuffers& buffers, const double* interleaved, bool silent, int channels,
+                  int32 frames, Sample* (norvikhost::ProcessBuffers::*channel)(int32, int32)) {
     Sample* planes[2] = {};
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < channels; ++c) {
         planes[c] = (buffers.*channel)(0, c);
-    toPlanar(interleaved, channels, static_cast<std::size_t>(frames), planes);
+        if (silent)
+            std::fill_n(planes[c], frames, Sample(0));
+    }
+    if (!silent)
+        toPlanar(interleaved, channels, static_cast<std::size_t>(frames), planes);
 }
 
 template <typename Sample>
@@ -103,11 +108,14 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
     std::int64_t fed = 0, read = 0, written = 0;
     while (fed < toProcess) {
         const std::int64_t span = std::min<std::int64_t>(chunk, toProcess - fed);
-        // Settling silence, the input, then silence to flush the plug-in's delay.
+        // Settling silence, the input, then silence to flush the plug-in's delay. The buffer
+        // may be a fresh one from the input meters: every frame of the span is written.
         const std::int64_t silenceFirst = std::clamp<std::int64_t>(lead - fed, 0, span);
         const std::int64_t fromInput = std::clamp<std::int64_t>(total - read, 0, span - silenceFirst);
         double* inputAt = input.data() + static_cast<std::ptrdiff_t>(silenceFirst) * channels;
-        std::fill(input.begin(), input.end(), 0.0);
+        std::fill(input.data(), inputAt, 0.0);
+        std::fill(inputAt + static_cast<std::ptrdiff_t>(fromInput) * channels,
+                  input.data() + static_cast<std::ptrdiff_t>(span) * channels, 0.0);
         if (fromInput > 0) {
             if (cancel && cancel->load()) {
                 error = "interrupted";
@@ -122,8 +130,6 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
             }
             const auto samples = static_cast<std::size_t>(fromInput) * static_cast<std::size_t>(channels);
             stats.nonFiniteInput += countNonFinite(inputAt, samples);
-            if (inputMeters)
-                inputMeters->process(inputAt, static_cast<std::size_t>(fromInput));
             read += fromInput;
         }
 
@@ -135,11 +141,12 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
             }
             const auto frames = static_cast<int32>(std::min<std::int64_t>(job.blockSize, span - offset));
             const double* blockIn = input.data() + static_cast<std::ptrdiff_t>(offset) * channels;
+            const bool silent = offset + frames <= silenceFirst || offset >= silenceFirst + fromInput;
             buffers.beginBlock(frames);
             if (job.wide)
-                deinterleave(buffers, blockIn, channels, frames, &norvikhost::ProcessBuffers::input64);
+                deinterleave(buffers, blockIn, silent, channels, frames, &norvikhost::ProcessBuffers::input64);
             else
-                deinterleave(buffers, blockIn, channels, frames, &norvikhost::ProcessBuffers::input32);
+                deinterleave(buffers, blockIn, silent, channels, frames, &norvikhost::ProcessBuffers::input32);
             buffers.context().projectTimeSamples = fed;
             buffers.context().continousTimeSamples = fed;
             if (plugin.processor().process(buffers.data()) != kResultOk) {
@@ -168,8 +175,16 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
                 interleave(buffers, out, channels, dropped, kept, &norvikhost::ProcessBuffers::output32);
             keptInChunk += kept;
         }
+        // The input meters take the chunk's buffer when it holds nothing but input, a copy
+        // of the input frames otherwise.
+        if (inputMeters && fromInput > 0) {
+            if (silenceFirst == 0)
+                inputMeters->handOver(input, static_cast<std::size_t>(fromInput));
+            else
+                inputMeters->process(inputAt, static_cast<std::size_t>(fromInput));
+        }
         if (keptInChunk > 0) {
-            if (!sink.take(produced.data(), keptInChunk)) {
+            if (!sink.take(produced, keptInChunk)) {
                 error = "cannot write the output (disk full?)";
                 return RenderOutcome::failed;
             }

@@ -58,17 +58,21 @@ using ProgressCallback = std::function<void(std::int64_t written, std::int64_t t
 class RenderSink {
 public:
     virtual ~RenderSink() = default;
+    // The first `frames` frames of chunk (interleaved) are the next output. The sink may
+    // keep chunk's buffer and give back another of the same size, its contents unspecified.
     // False fails the render ("cannot write the output").
-    virtual bool take(const double* interleaved, std::int64_t frames) = 0;
+    virtual bool take(std::vector<double>& chunk, std::int64_t frames) = 0;
 };
 
 // The output file and the meters of what goes into it.
 class FileSink final : public RenderSink {
 public:
     FileSink(AudioWriter& writer, SignalMeters& meters) : writer(writer), meters(meters) {}
-    bool take(const double* interleaved, std::int64_t frames) override {
-        meters.process(interleaved, static_cast<std::size_t>(frames));
-        return writer.write(interleaved, frames);
+    bool take(std::vector<double>& chunk, std::int64_t frames) override {
+        if (!writer.write(chunk.data(), frames))
+            return false;
+        meters.handOver(chunk, static_cast<std::size_t>(frames));
+        return true;
     }
 
 private:
@@ -82,7 +86,7 @@ private:
 // settling silence are dropped as well and `latency` frames of silence follow the input,
 // so output frame n lines up with input frame n. An input that ends before the frames
 // its header promises fails, naming both counts. inputMeters, when given, sees every input
-// frame. cancel is polled between blocks.
+// frame. cancel is polled between blocks; progress is called after each chunk written.
 RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& sink, const RenderJob& job,
                           const std::atomic<bool>* cancel, const ProgressCallback& progress,
                           SignalMeters* inputMeters, RenderStats& stats, std::string& error);

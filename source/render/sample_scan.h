@@ -51,4 +51,29 @@ inline bool allFinite(const double* x, std::size_t n) {
     return finite;
 }
 
+// Narrows x[i] to float into out; whether every x[i] is finite and a float's value (so that
+// widening out gives x back, bit for bit). out is complete only when the answer is yes.
+inline bool narrowExactly(const double* x, std::size_t n, float* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128d exact = _mm_cmpeq_pd(zero, zero);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_loadu_pd(x + i);
+        const __m128 narrow = _mm_cvtpd_ps(v);
+        // Equal when widening gives v back; v - v is 0 for finite numbers only.
+        exact = _mm_and_pd(exact, _mm_and_pd(_mm_cmpeq_pd(_mm_cvtps_pd(narrow), v), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), narrow);
+    }
+    if (_mm_movemask_pd(exact) != 3)
+        return false;
+#endif
+    for (; i < n; ++i) {
+        out[i] = static_cast<float>(x[i]);
+        if (!(static_cast<double>(out[i]) == x[i] && x[i] - x[i] == 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace norvikrender

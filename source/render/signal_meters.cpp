@@ -2,22 +2,53 @@
 
 namespace norvikrender {
 
-SignalMeters::SignalMeters(int sampleRate, int channels, LoudnessMeter::Options loudness)
-    : peaks(channels), loudnessMeter(sampleRate, channels, loudness) {}
+SignalMeters::SignalMeters(int sampleRate, int channels, MeterChoice choice) {
+    if (choice.peaks)
+        peaks = std::make_unique<TruePeakMeter>(channels);
+    if (choice.loudness || choice.range)
+        loudness = std::make_unique<LoudnessMeter>(sampleRate, channels, LoudnessMeter::Options{.range = choice.range});
+    if (choice.any())
+        pipe = std::make_unique<MeterPipe>(channels, [this](const double* x, std::size_t n) { measure(x, n); });
+}
+
+void SignalMeters::measure(const double* interleaved, std::size_t frames) {
+    if (peaks)
+        peaks->process(interleaved, frames);
+    if (loudness)
+        loudness->process(interleaved, frames);
+}
 
 void SignalMeters::process(const double* interleaved, std::size_t frames) {
-    peaks.process(interleaved, frames);
-    loudnessMeter.process(interleaved, frames);
+    if (pipe)
+        pipe->copy(interleaved, frames);
+}
+
+void SignalMeters::handOver(std::vector<double>& chunk, std::size_t frames) {
+    if (pipe)
+        pipe->handOver(chunk, frames);
 }
 
 LevelFigures SignalMeters::finish() {
-    peaks.flush();
     LevelFigures figures;
-    figures.samplePeak = peaks.samplePeak();
-    figures.truePeak = peaks.truePeak();
-    figures.integrated = loudnessMeter.integrated();
-    figures.range = loudnessMeter.range();
+    if (pipe)
+        pipe->drain();
+    if (peaks) {
+        peaks->flush();
+        figures.samplePeak = peaks->samplePeak();
+        figures.truePeak = peaks->truePeak();
+    }
+    if (loudness) {
+        figures.integrated = loudness->integrated();
+        figures.range = loudness->range();
+    }
     return figures;
+}
+
+double SignalMeters::shortTerm() {
+    if (!loudness)
+        return -std::numeric_limits<double>::infinity();
+    pipe->drain();
+    return loudness->shortTerm();
 }
 
 } // namespace norvikrender

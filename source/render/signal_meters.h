@@ -1,10 +1,13 @@
 #pragma once
 
 #include "render/loudness_meter.h"
+#include "render/meter_pipe.h"
 #include "render/true_peak_meter.h"
 
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace norvikrender {
 
@@ -17,23 +20,43 @@ struct LevelFigures {
     double range = 0;
 };
 
-// Every figure of LevelFigures for one signal, fed block by block. The true peak comes from
-// our own 4x meter (TruePeakMeter) and nowhere else, the loudness from libebur128; the
-// summary, the loudness target search and the batch table all read them from here.
+// Which figures of a signal to measure: only those that are reported or searched on.
+// Figures left out keep LevelFigures' defaults.
+struct MeterChoice {
+    bool peaks = true;     // sample and true peak
+    bool loudness = true;  // integrated (and short-term) loudness
+    bool range = true;     // loudness range (measured with the loudness)
+
+    static MeterChoice nothing() { return {false, false, false}; }
+    bool any() const { return peaks || loudness || range; }
+};
+
+// The chosen figures of LevelFigures for one signal, fed chunk by chunk. The true peak
+// comes from our own 4x meter (TruePeakMeter) and nowhere else, the loudness from
+// libebur128; the summary, the loudness target search and the batch table all read them
+// from here. The meters run on a thread of their own (MeterPipe); the readings wait for
+// what has been handed in. With nothing chosen, feeding costs nothing.
 class SignalMeters {
 public:
-    SignalMeters(int sampleRate, int channels, LoudnessMeter::Options loudness = {});
+    SignalMeters(int sampleRate, int channels, MeterChoice choice = {});
 
     void process(const double* interleaved, std::size_t frames);
+    // The same for the first `frames` frames of chunk, handed over with its buffer: chunk
+    // comes back as a free buffer of the same size, its contents unspecified.
+    void handOver(std::vector<double>& chunk, std::size_t frames);
+
     // The figures of everything processed; call once, at the end.
     LevelFigures finish();
 
-    // The loudness meter, for window readings while the signal is fed.
-    const LoudnessMeter& loudness() const { return loudnessMeter; }
+    // Short-term loudness of what has been processed so far (needs the loudness chosen).
+    double shortTerm();
 
 private:
-    TruePeakMeter peaks;
-    LoudnessMeter loudnessMeter;
+    void measure(const double* interleaved, std::size_t frames);
+
+    std::unique_ptr<TruePeakMeter> peaks;
+    std::unique_ptr<LoudnessMeter> loudness;
+    std::unique_ptr<MeterPipe> pipe;
 };
 
 } // namespace norvikrender

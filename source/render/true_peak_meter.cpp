@@ -2,11 +2,16 @@
 
 #include "render/sample_scan.h"
 
-#include <algorithm>
+#include "simd/gradual_underflow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace norvikrender {
 
@@ -55,12 +60,15 @@ const TruePeakMeter::Kernel& TruePeakMeter::taps() {
 }
 
 TruePeakMeter::TruePeakMeter(int channels)
-    : channels(channels), kernel(taps()), lines(static_cast<std::size_t>(channels), std::vector<double>(history, 0.0)),
-      interpolated(blockFrames) {
-    for (int p = 0; p < identityPhase; ++p) {
+    : channels(channels), kernel(taps()),
+      lines(static_cast<std::size_t>(channels), std::vector<double>(history + blockFrames, 0.0)) {
+    static_assert(truepeak::interpolatingPhases == identityPhase && truepeak::tapsPerPhase == tapsPerPhase);
+    for (std::size_t p = 0; p < identityPhase; ++p) {
         double sum = 0;
-        for (double c : kernel[static_cast<std::size_t>(p)])
-            sum += std::abs(c);
+        for (std::size_t k = 0; k < tapsPerPhase; ++k) {
+            interpolating[p * tapsPerPhase + k] = kernel[p][k];
+            sum += std::abs(kernel[p][k]);
+        }
         gain = std::max(gain, sum);
     }
     // Room for the rounding of 16 products and sums (far below this).
@@ -69,56 +77,84 @@ TruePeakMeter::TruePeakMeter(int channels)
 
 namespace {
 
-// The largest magnitude of one interpolating phase over a block: output n sums
-// taps[k] * x[n - k] for k = 0 .. 15 in this order, from 0 (x points at the block's first
-// sample, after its history). Plain multiplies and adds, in the same order at every
-// vector width: the builds for wider vector units (chosen at run time where the platform
-// allows) give the same result as the SSE2 baseline.
-#if defined(__linux__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-double phasePeak(const std::array<double, TruePeakMeter::tapsPerPhase>& taps, const double* x, double* y,
-                 std::size_t frames) {
-    std::fill(y, y + frames, 0.0);
-    for (std::size_t k = 0; k < TruePeakMeter::tapsPerPhase; ++k) {
-        const double tap = taps[k];
-        const double* __restrict from = x - k;
-        double* __restrict to = y;
-        for (std::size_t n = 0; n < frames; ++n)
-            to[n] += tap * from[n];
-    }
-    return magnitudePeak(y, frames);
+double finiteOrZero(double v) {
+    // v - v is 0 for finite numbers only.
+    return v - v == 0 ? v : 0.0;
 }
+
+// Stereo frames into two channel lines, non-finite samples as 0.
+void splitStereo(const double* interleaved, std::size_t frames, double* left, double* right) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 2 <= frames; i += 2) {
+        const __m128d first = _mm_loadu_pd(interleaved + 2 * i);      // L0 R0
+        const __m128d second = _mm_loadu_pd(interleaved + 2 * i + 2); // L1 R1
+        const __m128d l = _mm_unpacklo_pd(first, second);
+        const __m128d r = _mm_unpackhi_pd(first, second);
+        _mm_storeu_pd(left + i, _mm_and_pd(l, _mm_cmpeq_pd(_mm_sub_pd(l, l), zero)));
+        _mm_storeu_pd(right + i, _mm_and_pd(r, _mm_cmpeq_pd(_mm_sub_pd(r, r), zero)));
+    }
+#endif
+    for (; i < frames; ++i) {
+        left[i] = finiteOrZero(interleaved[2 * i]);
+        right[i] = finiteOrZero(interleaved[2 * i + 1]);
+    }
+}
+
+// Outputs of subnormal size carry absolute rounding errors that the relative room in gain
+// does not cover: 31 roundings of at most 2^-1075 each stay far below this.
+constexpr double underflowRoom = 0x1p-1060;
 
 } // namespace
 
-void TruePeakMeter::filterBlock(std::vector<double>& line, std::size_t frames, double blockPeak) {
-    const double* const x = line.data();
-    if (gain * std::max(blockPeak, magnitudePeak(x, history)) <= truth)
+void TruePeakMeter::meterLine(const double* line, std::size_t frames, truepeak::PeakForm interpolatedPeak) {
+    const double* const x = line + history;
+    const std::size_t stretches = (frames + stretchFrames - 1) / stretchFrames;
+    std::array<double, blockFrames / stretchFrames> stretchPeaks;
+    double blockPeak = 0;
+    for (std::size_t s = 0; s < stretches; ++s) {
+        stretchPeaks[s] = magnitudePeak(x + s * stretchFrames, std::min(stretchFrames, frames - s * stretchFrames));
+        blockPeak = std::max(blockPeak, stretchPeaks[s]);
+    }
+    sample = std::max(sample, blockPeak);
+    truth = std::max(truth, blockPeak);
+    // Whether outputs whose window's largest sample is `window` could read above the peak.
+    const auto couldRaise = [&](double window) { return window > 0 && gain * window + underflowRoom > truth; };
+    double before = magnitudePeak(line, history); // the window's part before the stretch
+    if (!couldRaise(std::max(before, blockPeak)))
         return;
-    for (int p = 0; p < identityPhase; ++p)
-        truth = std::max(truth, phasePeak(kernel[static_cast<std::size_t>(p)], x + history, interpolated.data(), frames));
+    for (std::size_t s = 0; s < stretches; ++s) {
+        const double window = std::max(before, stretchPeaks[s]);
+        before = stretchPeaks[s];
+        if (couldRaise(window)) {
+            const std::size_t from = s * stretchFrames;
+            truth = std::max(truth, interpolatedPeak(interpolating.data(), x + from,
+                                                     std::min(stretchFrames, frames - from)));
+        }
+    }
 }
 
 void TruePeakMeter::process(const double* interleaved, std::size_t frames) {
+    // Subnormal samples are metered as they are, whatever the calling thread's flush modes.
+    const simd::GradualUnderflow gradual;
+    const truepeak::PeakForm interpolatedPeak = truepeak::activeForm();
     const auto stride = static_cast<std::size_t>(channels);
     for (std::size_t done = 0; done < frames;) {
         const std::size_t count = std::min(blockFrames, frames - done);
-        for (int c = 0; c < channels; ++c) {
-            std::vector<double>& line = lines[static_cast<std::size_t>(c)];
-            line.resize(history + count);
-            const double* from = interleaved + done * stride + static_cast<std::size_t>(c);
-            double* to = line.data() + history;
-            for (std::size_t n = 0; n < count; ++n) {
-                const double v = from[n * stride];
-                // v - v is 0 for finite numbers only.
-                to[n] = v - v == 0 ? v : 0.0;
+        const double* from = interleaved + done * stride;
+        if (channels == 2) {
+            splitStereo(from, count, lines[0].data() + history, lines[1].data() + history);
+        } else {
+            for (std::size_t c = 0; c < stride; ++c) {
+                double* to = lines[c].data() + history;
+                for (std::size_t n = 0; n < count; ++n)
+                    to[n] = finiteOrZero(from[n * stride + c]);
             }
-            const double peak = magnitudePeak(to, count);
-            sample = std::max(sample, peak);
-            truth = std::max(truth, peak);
-            filterBlock(line, count, peak);
-            std::copy(line.end() - static_cast<std::ptrdiff_t>(history), line.end(), line.begin());
+        }
+        for (auto& line : lines) {
+            meterLine(line.data(), count, interpolatedPeak);
+            std::copy_n(line.begin() + static_cast<std::ptrdiff_t>(count), history, line.begin());
         }
         done += count;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/true_peak_kernels.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -12,14 +14,15 @@ namespace norvikrender {
 // by a 4-phase polyphase windowed-sinc filter (16 taps per phase, Kaiser window). One phase
 // is the identity, so the true peak never reads below the sample peak.
 //
-// The meter works on blocks of each channel: the three interpolating phases are computed
-// tap by tap over a whole block (loops the compiler vectorises at the SSE2 baseline, with
-// every output summed in the same order as one output at a time would be), and a block
-// whose samples, times the largest sum of a phase's tap magnitudes, cannot exceed the true
-// peak found so far is not filtered at all: its interpolated values cannot raise it. The
-// identity phase is taken as the samples themselves (its other taps are zero but for
-// rounding, below 1e-15 of the peak), so the reading matches filtering every phase of
-// every sample to within that.
+// The meter works on blocks of each channel. The identity phase is taken as the samples
+// themselves (its other taps are zero but for rounding, below 1e-15 of the peak). The three
+// interpolating phases are filtered only where they could raise the reading: an output's
+// magnitude is at most the largest sum of a phase's tap magnitudes (`gain`) times the
+// largest sample in its window, so a stretch of 32 outputs whose window's largest sample
+// times gain stays at or below the peak found so far cannot raise it and is left out.
+// What is filtered is filtered exactly as one output at a time would be (the vector forms
+// of true_peak_kernels.h, chosen at run time, sum in the same order), so the reading is
+// the largest magnitude of every phase of every sample, bit for bit, whatever is skipped.
 class TruePeakMeter {
 public:
     static constexpr int phases = 4;
@@ -45,19 +48,22 @@ public:
 private:
     static constexpr std::size_t history = tapsPerPhase - 1;
     static constexpr std::size_t blockFrames = 2048;
+    // Outputs whose window is tested as one (at least `history`, so that a stretch's window
+    // lies within it and the stretch before it).
+    static constexpr std::size_t stretchFrames = 32;
 
-    // Filters the block now in line (after its history) of one channel, whose largest
-    // magnitude is blockPeak.
-    void filterBlock(std::vector<double>& line, std::size_t frames, double blockPeak);
+    // Meters the block now in line (after its history) of one channel.
+    void meterLine(const double* line, std::size_t frames, truepeak::PeakForm interpolatedPeak);
 
     int channels;
     const Kernel& kernel;
-    // The largest sum of tap magnitudes of an interpolating phase: |output| <= gain * the
-    // largest |input| in its window.
+    // The interpolating phases' taps, one row per phase, as the kernels take them.
+    std::array<double, identityPhase * tapsPerPhase> interpolating{};
+    // The largest sum of tap magnitudes of an interpolating phase, with room for rounding:
+    // |computed output| <= gain * the largest |input| in its window.
     double gain = 0;
     // Per channel: the last `history` samples, then the block being metered.
     std::vector<std::vector<double>> lines;
-    std::vector<double> interpolated;
     double sample = 0;
     double truth = 0;
 };

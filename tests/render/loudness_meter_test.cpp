@@ -113,6 +113,82 @@ TEST(LoudnessMeter, ShortTermReadsTheLastThreeSecondsOnly) {
     EXPECT_NEAR(meter.shortTerm(), -30.0, 0.05);
 }
 
+// libebur128's own figures of a signal: every mode, the frames as doubles in one call.
+struct Reference {
+    double integrated, range, shortTerm;
+};
+
+Reference libebur128Figures(const std::vector<double>& x, int rate, int channels) {
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
+                                        EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_LRA);
+    ebur128_add_frames_double(state, x.data(), x.size() / static_cast<std::size_t>(channels));
+    Reference figures{};
+    ebur128_loudness_global(state, &figures.integrated);
+    ebur128_loudness_range(state, &figures.range);
+    ebur128_loudness_shortterm(state, &figures.shortTerm);
+    ebur128_destroy(&state);
+    return figures;
+}
+
+// However the meter feeds libebur128 (floats where every sample of a piece is one, doubles
+// otherwise, in uneven pieces) and whether or not it asks for the loudness range, the
+// figures are libebur128's own to the bit: the loudness target decides on them.
+TEST(LoudnessMeter, GivesLibebur128sFiguresToTheBit) {
+    constexpr int rate = 44100;
+    struct Case {
+        const char* name;
+        std::vector<double> signal;
+    };
+    std::vector<Case> cases = {{"doubles", demoSignal(rate, 8)}};
+    cases.push_back({"floats", cases[0].signal});
+    for (double& v : cases[1].signal)
+        v = static_cast<float>(v);
+    cases.push_back({"floats with a few doubles", cases[1].signal});
+    for (std::size_t i = 5000; i < cases[2].signal.size(); i += 90001)
+        cases[2].signal[i] += 1e-12;
+    for (const auto& c : cases) {
+        const Reference expected = libebur128Figures(c.signal, rate, 2);
+        for (const bool range : {true, false}) {
+            LoudnessMeter meter(rate, 2, {.range = range});
+            const std::size_t frames = c.signal.size() / 2;
+            for (std::size_t at = 0, piece = 777; at < frames; at += piece, piece = piece * 5 % 30011 + 1)
+                meter.process(c.signal.data() + 2 * at, std::min(piece, frames - at));
+            EXPECT_EQ(meter.integrated(), expected.integrated) << c.name << (range ? " with" : " without") << " range";
+            EXPECT_EQ(meter.shortTerm(), expected.shortTerm) << c.name << (range ? " with" : " without") << " range";
+            EXPECT_EQ(meter.range(), range ? expected.range : 0.0) << c.name;
+        }
+    }
+}
+
+// Each figure is measured only when chosen, and then reads as it does with every one chosen.
+TEST(SignalMeters, MeasureWhatIsChosenAndNothingElse) {
+    const auto x = demoSignal(44100, 4);
+    auto figuresOf = [&](MeterChoice choice) {
+        SignalMeters meters(44100, 2, choice);
+        meters.process(x.data(), x.size() / 4);
+        meters.process(x.data() + x.size() / 2, x.size() / 4);
+        return meters.finish();
+    };
+    const LevelFigures all = figuresOf({});
+    EXPECT_GT(all.truePeak, all.samplePeak);
+    EXPECT_GT(all.range, 0);
+    const LevelFigures unmeasured;
+    const struct {
+        const char* name;
+        MeterChoice choice;
+    } cases[] = {{"nothing", MeterChoice::nothing()},
+                 {"peaks", {.peaks = true, .loudness = false, .range = false}},
+                 {"loudness", {.peaks = false, .loudness = true, .range = false}},
+                 {"loudness and range", {.peaks = false, .loudness = true, .range = true}}};
+    for (const auto& c : cases) {
+        const LevelFigures got = figuresOf(c.choice);
+        EXPECT_EQ(got.samplePeak, c.choice.peaks ? all.samplePeak : unmeasured.samplePeak) << c.name;
+        EXPECT_EQ(got.truePeak, c.choice.peaks ? all.truePeak : unmeasured.truePeak) << c.name;
+        EXPECT_EQ(got.integrated, c.choice.loudness ? all.integrated : unmeasured.integrated) << c.name;
+        EXPECT_EQ(got.range, c.choice.range ? all.range : unmeasured.range) << c.name;
+    }
+}
+
 // libebur128's true peak (its interpolator and the sample peak, whichever is larger) of
 // interleaved audio, in dB.
 double referenceTruePeak(const std::vector<double>& x, int rate, int channels) {

@@ -4,6 +4,10 @@
 #include "render_test_support.h"
 
 #include "render/render_command.h"
+#include "render/render_summary.h"
+#include "render/signal_meters.h"
+
+#include "support/allocation_counter.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -11,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -32,6 +37,7 @@ struct LoopCase {
     int blockSize;
     bool wide;
     bool compensate;
+    std::size_t frames = 1000; // beyond 16384 + 48000: chunks of nothing but input
 };
 
 class RenderLoop : public ::testing::TestWithParam<LoopCase> {};
@@ -39,7 +45,7 @@ class RenderLoop : public ::testing::TestWithParam<LoopCase> {};
 TEST_P(RenderLoop, DeliversGainAtTheFirstFrameAndKeepsTheLength) {
     const LoopCase c = GetParam();
     ScratchFolder folder;
-    const Audio input = testSignal(48000, 2, 1000);
+    const Audio input = testSignal(48000, 2, c.frames);
     writeAudio(folder / "in.wav", input);
     std::vector<std::string> arguments = {"--set", "Gain=0.5", "--block-size", std::to_string(c.blockSize),
                                           text(folder / "in.wav"), text(folder / "out.wav")};
@@ -67,7 +73,8 @@ TEST_P(RenderLoop, DeliversGainAtTheFirstFrameAndKeepsTheLength) {
 INSTANTIATE_TEST_SUITE_P(BlockSizes, RenderLoop,
                          ::testing::Values(LoopCase{512, false, true}, LoopCase{1, false, true}, LoopCase{3, true, true},
                                            LoopCase{4096, false, true}, LoopCase{64, false, false},
-                                           LoopCase{64, true, false}));
+                                           LoopCase{64, true, false}, LoopCase{512, false, true, 70001},
+                                           LoopCase{333, true, true, 70001}, LoopCase{4096, false, false, 70001}));
 
 // 16-bit audio through unity gain comes out bit for bit, in 16 bit; --float and another
 // container's extension change the output format.
@@ -153,6 +160,79 @@ TEST(RenderCommand, ReportsLoudnessAndTruePeakOfInputAndOutput) {
         EXPECT_NEAR(figure("dBFS sample, "), -20.0, 0.01) << result.out; // the input's true peak
         EXPECT_NE(result.out.find("0.0 LU range"), std::string::npos) << result.out;
     }
+}
+
+// The summary's lines of a signal's figures, as the renderer prints them, from the file.
+std::string figureLines(const char* which, const std::filesystem::path& path) {
+    const Audio audio = readAudio(path);
+    norvikrender::SignalMeters meters(audio.sampleRate, audio.channels);
+    meters.process(audio.samples.data(), audio.frames());
+    const norvikrender::LevelFigures figures = meters.finish();
+    char range[32];
+    std::snprintf(range, sizeof range, "%.1f LU", figures.range);
+    auto head = [&](const char* what) {
+        std::string text = std::string(which) + " " + what;
+        text.resize(16, ' ');
+        return text;
+    };
+    return head("peak") + norvikrender::levelText(figures.samplePeak, "dBFS") + " sample, " +
+           norvikrender::levelText(figures.truePeak, "dBTP") + " true peak (4x)\n  " + head("loudness") +
+           norvikrender::decibelText(figures.integrated, "LUFS") + " integrated, " + range + " range\n";
+}
+
+// --quiet measures nothing, but writes the same samples as a render with a summary, single
+// or batch; and the summary's figures are those of the files themselves (every chunk
+// metered once, in order, while the render goes on).
+TEST(RenderCommand, QuietWritesTheSameSamplesAndTheSummaryMeasuresTheFiles) {
+    ScratchFolder folder;
+    Audio input = testSignal(44100, 2, 5 * 44100);
+    for (std::size_t i = 0; i < input.frames(); ++i) {
+        const double level = i < 2 * 44100 ? 0.3 : 1.0; // a quiet start, so the loudness has a range
+        input.samples[2 * i] *= level;
+        input.samples[2 * i + 1] *= level;
+    }
+    writeAudio(folder / "in.wav", input);
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> arguments = {"--set", "Gain=0.8", "--block-size", "300"};
+        if (quiet)
+            arguments.push_back("--quiet");
+        auto single = arguments;
+        single.insert(single.end(), {text(folder / "in.wav"), text(folder / (quiet ? "quiet.wav" : "out.wav"))});
+        const auto result = runRender(withProbe(single));
+        ASSERT_EQ(result.code, 0) << result.err;
+        auto batch = arguments;
+        batch.insert(batch.end(), {text(folder / "in.wav"), "--out-dir", text(folder / (quiet ? "quiet" : "batch"))});
+        const auto batchResult = runRender(withProbe(batch));
+        ASSERT_EQ(batchResult.code, 0) << batchResult.err;
+        if (quiet) {
+            EXPECT_EQ(result.out + batchResult.out, "");
+            continue;
+        }
+        EXPECT_NE(result.out.find(figureLines("input", folder / "in.wav")), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(figureLines("output", folder / "out.wav")), std::string::npos) << result.out;
+    }
+    const auto samples = readAudio(folder / "out.wav").samples;
+    EXPECT_EQ(readAudio(folder / "quiet.wav").samples, samples);
+    EXPECT_EQ(readAudio(folder / "batch" / "in.wav").samples, samples);
+    EXPECT_EQ(readAudio(folder / "quiet" / "in.wav").samples, samples);
+}
+
+// The render loop allocates nothing per block or per chunk: a render of 200 chunks makes as
+// many allocations on the rendering thread as one of 20, give or take the few buffers the
+// meters' pipes take over before their first ones come back (how many depends on timing).
+TEST(RenderCommand, AllocationsDoNotGrowWithTheLength) {
+    ScratchFolder folder;
+    auto allocations = [&](std::size_t chunks) {
+        writeAudio(folder / "in.wav", testSignal(44100, 1, chunks * 16384));
+        norvik::testing::AllocationCounter counter;
+        const auto result = runRender(withProbe({"--block-size", "256", text(folder / "in.wav"), text(folder / "out.wav")}));
+        EXPECT_EQ(result.code, 0) << result.err;
+        return static_cast<std::int64_t>(counter.count());
+    };
+    const std::int64_t few = allocations(20);
+    const std::int64_t many = allocations(200);
+    EXPECT_LE(std::abs(many - few), 2 * static_cast<std::int64_t>(norvikrender::MeterPipe::depth + 1))
+        << few << " and " << many;
 }
 
 // A preset saved by one render and loaded by the next gives the same output.

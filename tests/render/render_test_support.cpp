@@ -11,6 +11,12 @@
 #include <numbers>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace norvik::testing {
 
 std::filesystem::path buildRoot() {
@@ -27,8 +33,15 @@ std::string text(const std::filesystem::path& path) { return norvikhost::pathTex
 ScratchFolder::ScratchFolder() {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string("norvik-render-") + (info ? info->name() : "test") + "-" +
-                             std::to_string(serial++);
+    // The process id keeps test programs that run at the same time (other build folders)
+    // out of each other's folders.
+#if defined(_WIN32)
+    const int process = _getpid();
+#else
+    const int process = static_cast<int>(getpid());
+#endif
+    const std::string name = std::string("norvik-render-") + std::to_string(process) + "-" +
+                             (info ? info->name() : "test") + "-" + std::to_string(serial++);
     folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

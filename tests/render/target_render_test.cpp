@@ -99,6 +99,27 @@ TEST(TargetRender, ReachesTheTargetOnDifferentMaterials) {
     }
 }
 
+// With --quiet the search measures only what it decides on (no loudness range), prints
+// nothing, and writes the file a render with the summary writes.
+TEST(TargetRender, QuietWritesTheSameFile) {
+    ScratchFolder folder;
+    ASSERT_EQ(runRender({"--quiet", "--float", "--set", "Bypass=1", "--demo", text(folder / "demo.wav"),
+                         "--demo-seconds", "4"})
+                  .code,
+              0);
+    for (const char* output : {"reported.wav", "quiet.wav"}) {
+        std::vector<std::string> arguments = {"--target-lufs",       "-12", "--true-peak-max", "-1.5", "--set",
+                                              "HARD / SOFT=HARD",    "--set", "Dynamics oversampling=1x"};
+        if (std::string(output) == "quiet.wav")
+            arguments.push_back("--quiet");
+        arguments.insert(arguments.end(), {text(folder / "demo.wav"), text(folder / output)});
+        const auto result = runRender(arguments);
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out.empty(), std::string(output) == "quiet.wav") << result.out;
+    }
+    EXPECT_EQ(readAudio(folder / "quiet.wav").samples, readAudio(folder / "reported.wav").samples);
+}
+
 // A target the limiter cannot reach still renders, with the closest setting, exit 0 and a
 // warning that says why.
 TEST(TargetRender, ReportsAnUnreachableTargetAndRendersTheClosest) {

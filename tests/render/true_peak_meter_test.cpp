@@ -1,4 +1,7 @@
+#include "render/true_peak_kernels.h"
 #include "render/true_peak_meter.h"
+
+#include "simd/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +71,10 @@ TEST(TruePeakMeter, ReadsLowFrequenciesAsTheirSamplePeakAndNeverBelowIt) {
     EXPECT_GE(impulse.truePeak(), 0.9 - 1e-12);
 }
 
-// The meter against the plain form of the same interpolator: every phase, including the
-// identity, of every sample, one output at a time, each channel on its own.
-double plainTruePeak(const std::vector<double>& interleaved, int channels) {
+// The meter against the plain form of the same interpolator: every phase (the identity
+// too when asked) of every sample, one output at a time, each channel on its own, each
+// output summed tap by tap from tap 0.
+double plainTruePeak(const std::vector<double>& interleaved, int channels, bool withIdentity = true) {
     const auto& kernel = TruePeakMeter::taps();
     const auto stride = static_cast<std::size_t>(channels);
     double peak = 0;
@@ -81,10 +85,11 @@ double plainTruePeak(const std::vector<double>& interleaved, int channels) {
         x.insert(x.end(), TruePeakMeter::tapsPerPhase, 0.0);
         for (std::size_t n = TruePeakMeter::tapsPerPhase - 1; n < x.size(); ++n) {
             peak = std::max(peak, std::abs(x[n]));
-            for (const auto& phase : kernel) {
-                double y = 0;
-                for (std::size_t k = 0; k < phase.size(); ++k)
-                    y += phase[k] * x[n - k];
+            for (int p = 0; p < (withIdentity ? TruePeakMeter::phases : TruePeakMeter::identityPhase); ++p) {
+                const auto& phase = kernel[static_cast<std::size_t>(p)];
+                double y = phase[0] * x[n];
+                for (std::size_t k = 1; k < phase.size(); ++k)
+                    y = y + phase[k] * x[n - k];
                 peak = std::max(peak, std::abs(y));
             }
         }
@@ -92,21 +97,21 @@ double plainTruePeak(const std::vector<double>& interleaved, int channels) {
     return peak;
 }
 
-// Blocks the meter skips, the blocks' edges, uneven pieces and non-finite samples leave the
-// reading within rounding of the plain interpolator's (the identity phase's taps are
-// zero but for rounding, which the meter leaves out).
-TEST(TruePeakMeter, ReadsWhatThePlainInterpolatorReads) {
+struct MeterCase {
+    const char* name;
+    int channels;
+    std::vector<double> signal;
+};
+
+// Signals where skipping, the stretches' and blocks' edges, the vector forms' tails and
+// extreme values could go wrong.
+std::vector<MeterCase> meterCases() {
     std::uint64_t state = 12345;
     auto noise = [&] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(state >> 11) / 9007199254740992.0 * 2 - 1;
     };
-    struct Case {
-        const char* name;
-        int channels;
-        std::vector<double> signal;
-    };
-    std::vector<Case> cases;
+    std::vector<MeterCase> cases;
     std::vector<double> music;
     for (int i = 0; i < 30000; ++i) {
         // Quiet with a loud burst late (skipped blocks first, filtered ones after), then an
@@ -118,20 +123,90 @@ TEST(TruePeakMeter, ReadsWhatThePlainInterpolatorReads) {
     cases.push_back({"music-like stereo", 2, music});
     std::vector<double> white;
     for (int i = 0; i < 9001; ++i)
-        white.push_back(i % 3001 == 7 ? std::numeric_limits<double>::quiet_NaN() : noise());
-    cases.push_back({"white noise with NaNs", 1, white});
+        white.push_back(i % 3001 == 7 ? std::numeric_limits<double>::quiet_NaN()
+                                      : (i % 4001 == 9 ? -std::numeric_limits<double>::infinity() : noise()));
+    cases.push_back({"white noise with NaN and infinity", 1, white});
     std::vector<double> nyquist;
     for (int i = 0; i < 5000; ++i)
         nyquist.push_back((i % 2 ? 0.8 : -0.8) * std::sin(0.001 * i));
     cases.push_back({"near-Nyquist tone", 1, nyquist});
-    for (const auto& c : cases) {
-        TruePeakMeter meter(c.channels);
-        const auto frames = c.signal.size() / static_cast<std::size_t>(c.channels);
-        for (std::size_t at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 5003 + 1)
-            meter.process(c.signal.data() + at * static_cast<std::size_t>(c.channels), std::min(piece, frames - at));
-        meter.flush();
+    std::vector<double> square;
+    for (int i = 0; i < 7000; ++i)
+        square.push_back(i / 17 % 2 ? 1.0 : -1.0);
+    cases.push_back({"full-scale square wave", 1, square});
+    // Lone pulses at and next to the stretches' edges (every 32 frames) after silence: only
+    // the window reaching back into the stretch before finds the overshoot there.
+    std::vector<double> pulses(3 * 4100, 0.0);
+    for (const std::size_t at : {31u, 32u, 33u, 2047u, 2048u, 2049u, 4095u + 2048u})
+        pulses[2 * at + at % 2] = at % 3 ? 0.7 : -0.5;
+    cases.push_back({"pulses at the edges", 2, pulses});
+    cases.push_back({"silence", 2, std::vector<double>(5000, 0.0)});
+    std::vector<double> subnormal, huge;
+    for (int i = 0; i < 3000; ++i) {
+        subnormal.push_back(noise() * 1e-310);
+        huge.push_back(noise() * (i % 500 == 3 ? 3e30 : 1e30));
+    }
+    cases.push_back({"subnormal samples", 1, subnormal});
+    cases.push_back({"values near 1e30", 2, huge});
+    return cases;
+}
+
+// In uneven pieces, as a render hands them over.
+double meterReading(const MeterCase& c) {
+    TruePeakMeter meter(c.channels);
+    const auto frames = c.signal.size() / static_cast<std::size_t>(c.channels);
+    for (std::size_t at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 5003 + 1)
+        meter.process(c.signal.data() + at * static_cast<std::size_t>(c.channels), std::min(piece, frames - at));
+    meter.flush();
+    return meter.truePeak();
+}
+
+// Whatever it leaves out and whichever vector form runs, the meter reads exactly the
+// largest output of filtering every interpolating phase of every sample (and the largest
+// sample): the reading of the meter that filtered every output, bit for bit.
+TEST(TruePeakMeter, ReadsTheLargestOutputExactlyAtEveryLevel) {
+    for (const auto& c : meterCases()) {
+        const double plain = plainTruePeak(c.signal, c.channels, false);
+        for (const simd::Level level : simd::levels) {
+            if (level > simd::supportedLevel())
+                continue;
+            const simd::ScopedLevel cap(level);
+            EXPECT_EQ(meterReading(c), plain) << c.name << " at " << simd::name(level);
+        }
+    }
+}
+
+// Filtering the identity phase too would change the reading only by its taps' rounding.
+TEST(TruePeakMeter, ReadsWhatThePlainInterpolatorReads) {
+    for (const auto& c : meterCases()) {
         const double plain = plainTruePeak(c.signal, c.channels);
-        EXPECT_NEAR(meter.truePeak(), plain, plain * 1e-14) << c.name;
+        EXPECT_NEAR(meterReading(c), plain, plain * 1e-14) << c.name;
+    }
+}
+
+// The vector forms against the scalar one on their own, over every length up to a few of
+// their groups (their tails) and every start, on noise with a wide range of magnitudes.
+TEST(TruePeakKernels, EveryFormGivesTheScalarResult) {
+    std::vector<double> taps;
+    for (std::size_t p = 0; p < norvikrender::truepeak::interpolatingPhases; ++p)
+        for (const double t : TruePeakMeter::taps()[p])
+            taps.push_back(t);
+    std::vector<double> x;
+    std::uint64_t state = 99;
+    for (int i = 0; i < 200; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        x.push_back(std::ldexp(static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5, static_cast<int>(i % 41) - 20));
+    }
+    using Form = double (*)(const double*, const double*, std::size_t);
+    std::vector<std::pair<const char*, Form>> forms = {{"sse2", &norvikrender::truepeak::peakSse2}};
+    if (simd::supportedLevel() >= simd::Level::avx2)
+        forms.push_back({"avx2", &norvikrender::truepeak::peakAvx2});
+    for (std::size_t start = 15; start < 20; ++start) {
+        for (std::size_t frames = 0; frames <= 40; ++frames) {
+            const double expected = norvikrender::truepeak::peakReference(taps.data(), x.data() + start, frames);
+            for (const auto& [name, form] : forms)
+                ASSERT_EQ(form(taps.data(), x.data() + start, frames), expected) << name << " " << start << " " << frames;
+        }
     }
 }
 
