@@ -4,6 +4,7 @@
 // written (nothing is left under OUTPUT), 2 bad arguments, 3 the module cannot be loaded.
 #include "moduleinfo/module_info.h"
 
+#include "host/command_line.h"
 #include "host/shared_library.h"
 
 #include <fstream>
@@ -11,10 +12,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -58,18 +55,7 @@ int run(const std::vector<std::string>& arguments) {
 } // namespace
 
 #if defined(_WIN32)
-// Arguments arrive as UTF-16 and are handed on as UTF-8.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), size, nullptr, nullptr);
-        arguments.push_back(text);
-    }
-    return run(arguments);
-}
+int wmain(int argc, wchar_t** argv) { return run(norvikhost::commandLineArguments(argc, argv)); }
 #else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) { return run(norvikhost::commandLineArguments(argc, argv)); }
 #endif
