@@ -19,6 +19,24 @@ public:
     };
     std::vector<Event> events;
 
+    // The kinds of the recorded events for one parameter, in order.
+    std::vector<Kind> kindsFor(Steinberg::Vst::ParamID id) const {
+        std::vector<Kind> kinds;
+        for (const auto& e : events) {
+            if (e.id == id) kinds.push_back(e.kind);
+        }
+        return kinds;
+    }
+
+    // The value of the last performEdit for one parameter; -1 where there was none.
+    double lastPerformed(Steinberg::Vst::ParamID id) const {
+        double v = -1.0;
+        for (const auto& e : events) {
+            if (e.id == id && e.kind == Kind::perform) v = e.value;
+        }
+        return v;
+    }
+
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override { return add({Kind::begin, id}); }
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override {
         return add({Kind::perform, id, v});

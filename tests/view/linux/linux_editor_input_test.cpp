@@ -1,5 +1,7 @@
 #include "x_test_host.h"
 
+#include "ambvst/recorded_gesture.h"
+
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -14,31 +16,6 @@ protected:
     void SetUp() override {
         LinuxEditorHost::SetUp();
         ASSERT_EQ(attach(), kResultOk);
-    }
-
-    std::vector<Kind> kindsFor(Vst::ParamID id) const {
-        std::vector<Kind> kinds;
-        for (const auto& e : handler.events) {
-            if (e.id == id) kinds.push_back(e.kind);
-        }
-        return kinds;
-    }
-
-    // One bracketed gesture: begin, at least one perform, end, and nothing after the end.
-    void expectGesture(Vst::ParamID id) const {
-        const std::vector<Kind> kinds = kindsFor(id);
-        ASSERT_GE(kinds.size(), 3u) << "parameter " << id;
-        EXPECT_EQ(kinds.front(), Kind::begin) << "parameter " << id;
-        EXPECT_EQ(kinds.back(), Kind::end) << "parameter " << id;
-        for (std::size_t k = 1; k + 1 < kinds.size(); ++k) EXPECT_EQ(kinds[k], Kind::perform) << "parameter " << id;
-    }
-
-    double lastPerformed(Vst::ParamID id) const {
-        double v = -1.0;
-        for (const auto& e : handler.events) {
-            if (e.id == id && e.kind == Kind::perform) v = e.value;
-        }
-        return v;
     }
 
     // The keys whose presses the view handed on to the host's window.
@@ -63,14 +40,14 @@ TEST_F(LinuxEditorInput, DragReachesTheControllerAsOneGesturePerThreshold) {
     movePointer(x, -20);
     button(1, false);
 
-    expectGesture(0);
-    expectGesture(1);
+    expectGesture(handler, 0);
+    expectGesture(handler, 1);
     ASSERT_GE(handler.events.size(), 2u);
     EXPECT_EQ(handler.events[0], (RecordingHandler::Event{Kind::begin, 0, 0}));
     EXPECT_EQ(handler.events[1], (RecordingHandler::Event{Kind::begin, 1, 0}));
     EXPECT_GT(value(0), before) << "upwards raises the threshold";
-    EXPECT_DOUBLE_EQ(lastPerformed(0), value(0));
-    EXPECT_DOUBLE_EQ(lastPerformed(1), value(1));
+    EXPECT_DOUBLE_EQ(handler.lastPerformed(0), value(0));
+    EXPECT_DOUBLE_EQ(handler.lastPerformed(1), value(1));
 
     handler.events.clear();
     movePointer(x, y);
@@ -91,7 +68,7 @@ TEST_F(LinuxEditorInput, WheelButtonsStepTheFaderUnderThePointer) {
         button(c.button, false);
         EXPECT_EQ(value(0) > before ? 1 : value(0) < before ? -1 : 0, c.direction) << "button " << c.button;
         if (c.direction != 0) {
-            expectGesture(0);
+            expectGesture(handler, 0);
         } else {
             EXPECT_TRUE(handler.events.empty()) << "the horizontal wheel moves nothing, button " << c.button;
         }
@@ -106,7 +83,7 @@ TEST_F(LinuxEditorInput, DoubleClickReturnsTheFaderToItsDefault) {
     click(x, y);
     click(x, y);
     EXPECT_DOUBLE_EQ(value(0), initial);
-    EXPECT_EQ(kindsFor(0).back(), Kind::end);
+    EXPECT_EQ(handler.kindsFor(0).back(), Kind::end);
 
     // Far enough apart in time, two clicks are two single clicks.
     setValue(0, 0.9);
@@ -126,12 +103,12 @@ TEST_F(LinuxEditorInput, KeysGoToTheModelAndTheRestToTheHost) {
 
     const double before = value(0);
     key(XK_Up);
-    expectGesture(0);
+    expectGesture(handler, 0);
     const double coarse = value(0) - before;
     EXPECT_GT(coarse, 0.0);
     handler.events.clear();
     key(XK_Up, true);
-    expectGesture(0);
+    expectGesture(handler, 0);
     EXPECT_LT(value(0) - before - coarse, coarse) << "Shift makes the step finer";
     // Only the Shift key, which means nothing alone, went on to the host.
     EXPECT_EQ(forwardedKeys(), std::vector<KeySym>{XK_Shift_L}) << "keys the panel used stay with it";
@@ -169,7 +146,7 @@ TEST_F(LinuxEditorInput, HostFocusLossEndsAGesture) {
     button(1, true);
     movePointer(x, y - 30);
     EXPECT_EQ(view->onFocus(false), kResultOk);
-    expectGesture(0);
+    expectGesture(handler, 0);
     button(1, false);
     EXPECT_EQ(view->onKeyDown(0, 40 /* KEY_F1 */, 0), kResultFalse);
 }

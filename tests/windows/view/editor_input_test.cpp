@@ -1,5 +1,7 @@
 #include "editor_host.h"
 
+#include "ambvst/recorded_gesture.h"
+
 #include <windowsx.h>
 
 namespace ambvst::testing {
@@ -13,32 +15,6 @@ LPARAM position(POINT p) { return MAKELPARAM(p.x, p.y); }
 class EditorInput : public EditorHost {
 protected:
     void SetUp() override { ASSERT_EQ(attach(), kResultOk); }
-
-    // The kinds of the recorded events for one parameter, in order.
-    std::vector<Kind> kindsFor(Vst::ParamID id) const {
-        std::vector<Kind> kinds;
-        for (const auto& e : handler.events) {
-            if (e.id == id) kinds.push_back(e.kind);
-        }
-        return kinds;
-    }
-
-    // One bracketed gesture: begin, at least one perform, end, and nothing after the end.
-    void expectGesture(Vst::ParamID id) const {
-        const std::vector<Kind> kinds = kindsFor(id);
-        ASSERT_GE(kinds.size(), 3u) << "parameter " << id;
-        EXPECT_EQ(kinds.front(), Kind::begin) << "parameter " << id;
-        EXPECT_EQ(kinds.back(), Kind::end) << "parameter " << id;
-        for (std::size_t k = 1; k + 1 < kinds.size(); ++k) EXPECT_EQ(kinds[k], Kind::perform) << "parameter " << id;
-    }
-
-    double lastPerformed(Vst::ParamID id) const {
-        double v = -1.0;
-        for (const auto& e : handler.events) {
-            if (e.id == id && e.kind == Kind::perform) v = e.value;
-        }
-        return v;
-    }
 };
 
 TEST_F(EditorInput, ThresholdDragReachesTheHostForBothThresholds) {
@@ -51,15 +27,15 @@ TEST_F(EditorInput, ThresholdDragReachesTheHostForBothThresholds) {
     send(WM_LBUTTONUP, 0, position({centre.x, centre.y - 60}));
     EXPECT_EQ(GetCapture(), nullptr);
 
-    expectGesture(0);
-    expectGesture(1);
+    expectGesture(handler, 0);
+    expectGesture(handler, 1);
     ASSERT_GE(handler.events.size(), 2u);
     EXPECT_EQ(handler.events[0], (RecordingHandler::Event{Kind::begin, 0, 0}));
     EXPECT_EQ(handler.events[1], (RecordingHandler::Event{Kind::begin, 1, 0}));
     // Upwards raises the threshold; the controller's parameter holds what the host heard.
     EXPECT_GT(value(0), before);
-    EXPECT_DOUBLE_EQ(lastPerformed(0), value(0));
-    EXPECT_DOUBLE_EQ(lastPerformed(1), value(1));
+    EXPECT_DOUBLE_EQ(handler.lastPerformed(0), value(0));
+    EXPECT_DOUBLE_EQ(handler.lastPerformed(1), value(1));
     EXPECT_DOUBLE_EQ(surface().legacyValues[0], value(0));
 }
 
@@ -68,8 +44,8 @@ TEST_F(EditorInput, LosingTheCaptureEndsTheGesture) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, position(centre));
     send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 30}));
     send(WM_CAPTURECHANGED, 0, 0);
-    expectGesture(0);
-    expectGesture(1);
+    expectGesture(handler, 0);
+    expectGesture(handler, 1);
 }
 
 TEST_F(EditorInput, WheelStepsTheFaderUnderThePointer) {
@@ -83,8 +59,8 @@ TEST_F(EditorInput, WheelStepsTheFaderUnderThePointer) {
         ClientToScreen(child, &screen);
         const double before = value(0);
         send(WM_MOUSEWHEEL, MAKEWPARAM(0, c.delta), position(screen));
-        expectGesture(0);
-        expectGesture(1);
+        expectGesture(handler, 0);
+        expectGesture(handler, 1);
         EXPECT_EQ(value(0) > before ? 1 : value(0) < before ? -1 : 0, c.direction) << c.delta;
     }
 }
@@ -94,7 +70,7 @@ TEST_F(EditorInput, DoubleClickReturnsTheFaderToItsDefault) {
     setValue(0, 0.9);
     setValue(1, 0.9);
     send(WM_LBUTTONDBLCLK, MK_LBUTTON, position(controlCentre(0)));
-    expectGesture(0);
+    expectGesture(handler, 0);
     EXPECT_DOUBLE_EQ(value(0), initial);
 }
 
@@ -113,7 +89,7 @@ TEST_F(EditorInput, KeysMoveTheFocusAndStepTheFocusedControl) {
 
     const double before = value(id);
     EXPECT_EQ(view->onKeyDown(0, up, 0), kResultTrue);
-    expectGesture(id);
+    expectGesture(handler, id);
     const double coarse = value(id) - before;
     EXPECT_GT(coarse, 0.0);
 
@@ -132,7 +108,7 @@ TEST_F(EditorInput, LosingTheHostFocusEndsAGesture) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, position(centre));
     send(WM_MOUSEMOVE, MK_LBUTTON, position({centre.x, centre.y - 30}));
     EXPECT_EQ(view->onFocus(false), kResultOk);
-    expectGesture(0);
+    expectGesture(handler, 0);
     EXPECT_EQ(view->onFocus(true), kResultOk);
     EXPECT_EQ(GetFocus(), child);
 }
