@@ -39,10 +39,11 @@ cmake --build build/asan -j "$jobs"
 
 # Thread sanitizer with g++ (whose runtime is a shared library, so the test programs' own
 # counting operator new still replaces it): the programs that run real threads.
-tsan_tests=(ambvst_tests dsp_tests host_tests module_tests vst3sdk_tests)
+# render_thread_tests: the renderer's tests whose renders use threads, from render_tests.
+tsan_tests=(ambvst_tests dsp_tests host_tests module_tests vst3sdk_tests render_thread_tests)
 echo "== thread sanitizer build"
 configure_sanitized build/tsan gcc g++ thread
-cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
+cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]/render_thread_tests/render_tests}"
 
 status=0
 echo "== native tests"

@@ -137,6 +137,7 @@ std::unique_ptr<PluginHost> FileRender::instance(int& code, std::string& error) 
         code = exitPlugin;
         return nullptr;
     }
+    const auto calls = plugin->mainThreadCalls();
     if (setup.preset &&
         !applyPreset(*setup.preset, plugin->processorClass(), plugin->component(), plugin->controller(), error)) {
         code = exitBadInput;
@@ -191,6 +192,7 @@ bool FileRender::limiterSettings(const LimiterSetting& setting, std::vector<Para
                                  LimiterSetting& applied, std::string& error) const {
     settings = userSettings;
     applied = setting;
+    const auto calls = catalogHost->mainThreadCalls();
     for (const auto& [title, value, shown] : {std::tuple{thresholdTitle, setting.threshold, &applied.threshold},
                                               std::tuple{ceilingTitle, setting.ceiling, &applied.ceiling}}) {
         ParameterSetting resolved;
@@ -366,9 +368,12 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             break;
         setting = corrected;
     }
-    for (const auto& applied : lastSettings) {
-        if (applied.title == thresholdTitle || applied.title == ceilingTitle)
-            report.settingTexts.push_back(applied.title + " = " + catalog->text(applied.id, applied.normalized));
+    {
+        const auto calls = catalogHost->mainThreadCalls();
+        for (const auto& applied : lastSettings) {
+            if (applied.title == thresholdTitle || applied.title == ceilingTitle)
+                report.settingTexts.push_back(applied.title + " = " + catalog->text(applied.id, applied.normalized));
+        }
     }
     report.setArguments = {std::string(thresholdTitle) + "=" + plainNumber(setting.threshold),
                            std::string(ceilingTitle) + "=" + plainNumber(setting.ceiling)};
@@ -428,6 +433,7 @@ FileOutcome FileRender::run() {
     catalogHost = instance(code, error);
     if (!catalogHost)
         return fail(code, error);
+    auto calls = catalogHost->mainThreadCalls();
     catalog = std::make_unique<ParameterCatalog>(catalogHost->controller());
     for (const auto& assignment : options.assignments) {
         ParameterSetting setting;
@@ -446,6 +452,7 @@ FileOutcome FileRender::run() {
                                             "\" parameter, which " + catalogHost->className() + " does not have");
         }
     }
+    calls.unlock();
 
     if (demo) {
         demoSource = DemoReader::prepare(demoSampleRate, options.demoSeconds, setup.cancel);
@@ -487,6 +494,7 @@ FileOutcome FileRender::run() {
 
     if (preset) {
         std::vector<char> bytes;
+        const auto calls = producer->mainThreadCalls();
         if (!presetBytes(producer->processorClass(), producer->component(), producer->controller(), bytes, error))
             return fail(exitFailed, "cannot save the preset: " + error);
         if (!preset->writeAll(bytes))

@@ -41,7 +41,7 @@ std::unique_ptr<PluginHost> PluginHost::create(std::shared_ptr<const PluginModul
     result->source = std::move(module);
     std::string reason;
     {
-        const std::lock_guard lock(result->source->lifecycle());
+        const std::lock_guard lock(result->source->mainThread());
         result->host = norvikhost::HostContext::create();
         result->instance = norvikhost::PluginInstance::create(result->source->module(), result->source->processorClass(),
                                                               *result->host, reason);
@@ -57,12 +57,13 @@ std::unique_ptr<PluginHost> PluginHost::create(std::shared_ptr<const PluginModul
 PluginHost::~PluginHost() {
     if (!source)
         return;
-    const std::lock_guard lock(source->lifecycle());
+    const std::lock_guard lock(source->mainThread());
     instance.reset();
     host = nullptr;
 }
 
 bool PluginHost::start(double sampleRate, int channels, int blockSize, bool wide, std::string& error) {
+    const auto calls = mainThreadCalls();
     SpeakerArrangement arrangement = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
     SpeakerArrangement output = arrangement;
     if (processor().setBusArrangements(&arrangement, 1, &output, 1) != kResultTrue) {
@@ -93,6 +94,9 @@ bool PluginHost::start(double sampleRate, int channels, int blockSize, bool wide
     return true;
 }
 
-bool PluginHost::syncController() const { return instance->syncControllerState() == kResultOk; }
+bool PluginHost::syncController() const {
+    const auto calls = mainThreadCalls();
+    return instance->syncControllerState() == kResultOk;
+}
 
 } // namespace norvikrender

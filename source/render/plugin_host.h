@@ -13,9 +13,12 @@ namespace norvikrender {
 
 // A loaded plug-in module and its first audio processor class, shared by every plug-in
 // instance the renderer makes from it (the batch's jobs each run their own instance). The
-// module is entered once; instances are created and destroyed one at a time (lifecycle),
-// as the factory keeps the host context of the newest one, while processing runs in
-// parallel: each instance owns its whole signal chain.
+// module is entered once. A host makes every call outside processing (creation, set-up,
+// activation, the controller, states, destruction) on its one main thread, and modules
+// rely on that (the SDK's text conversions share one converter, for one; the factory keeps
+// the host context of the newest instance): the jobs take turns for those calls under
+// mainThread(), while processing runs in parallel, as each instance owns its whole signal
+// chain.
 class PluginModule {
 public:
     // nullptr with the reason in error when the module cannot be loaded or offers no
@@ -27,7 +30,7 @@ public:
     const std::string& className() const { return name; }
     // The vendor the module's factory reports.
     const std::string& vendor() const { return vendorName; }
-    std::mutex& lifecycle() const { return creation; }
+    std::mutex& mainThread() const { return mainThreadCalls; }
 
 private:
     PluginModule() = default;
@@ -36,7 +39,7 @@ private:
     Steinberg::FUID classId;
     std::string name;
     std::string vendorName;
-    mutable std::mutex creation;
+    mutable std::mutex mainThreadCalls;
 };
 
 // The plug-in module the renderer runs: loaded, its first audio processor class created
@@ -61,6 +64,12 @@ public:
     // The vendor the module's factory reports.
     const std::string& vendor() const { return source->vendor(); }
     norvikhost::HostContext& context() const { return *host; }
+
+    // Held around every call to this instance outside process() (see PluginModule);
+    // create(), start() and the destructor take it themselves.
+    [[nodiscard]] std::unique_lock<std::mutex> mainThreadCalls() const {
+        return std::unique_lock<std::mutex>(source->mainThread());
+    }
 
     // Bus arrangement (mono or stereo), offline set-up, activation and processing start.
     // False with the reason in error when the plug-in refuses any step.

@@ -74,7 +74,10 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
         return RenderOutcome::refused;
 
     stats = RenderStats{};
-    stats.latency = plugin.processor().getLatencySamples();
+    stats.latency = [&] {
+        const auto calls = plugin.mainThreadCalls();
+        return plugin.processor().getLatencySamples();
+    }();
     const std::int64_t total = std::max<std::int64_t>(info.frames, 0);
     const std::int64_t lead = settleFrames(info.sampleRate);
     const std::int64_t skip = lead + (job.compensateLatency ? stats.latency : 0);
@@ -99,9 +102,12 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
     std::vector<double> input(chunkSamples);
     std::vector<double> produced(chunkSamples);
 
-    for (const auto& setting : job.settings) {
-        buffers.inputChanges().add(setting.id, 0, setting.normalized);
-        plugin.controller().setParamNormalized(setting.id, setting.normalized);
+    {
+        const auto calls = plugin.mainThreadCalls();
+        for (const auto& setting : job.settings) {
+            buffers.inputChanges().add(setting.id, 0, setting.normalized);
+            plugin.controller().setParamNormalized(setting.id, setting.normalized);
+        }
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -160,7 +166,11 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
                 stats.maxGainReduction =
                     std::max(stats.maxGainReduction, std::clamp(meter, 0.0, 1.0) * attenuationMeterRange);
             }
-            plugin.context().pump();
+            {
+                // Messages between processor and controller are delivered on the main thread.
+                const auto calls = plugin.mainThreadCalls();
+                plugin.context().pump();
+            }
 
             // Output frames before `skip` are settling and the plug-in's delay, not audio.
             const auto dropped = static_cast<int32>(std::clamp<std::int64_t>(skip - fed, 0, frames));
