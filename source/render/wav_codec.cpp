@@ -322,6 +322,7 @@ std::unique_ptr<AudioWriter> startWavFile(FileHandle file, int sampleRate, int c
         return nullptr;
     }
     std::vector<unsigned char> header;
+    header.reserve(64); // the longest header, the float one, has 58 bytes
     auto put = [&](std::uint32_t value, int count) {
         for (int i = 0; i < count; ++i)
             header.push_back(static_cast<unsigned char>(value >> (8 * i)));
