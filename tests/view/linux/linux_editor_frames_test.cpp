@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 class LinuxEditorFrames : public LinuxEditorHost {
 protected:
     void expectSnapshot(const std::string& arguments, const char* picture) {
-        if (!haveSnapshotProgram())
-            GTEST_SKIP() << "built without editor_snapshot";
         const Pixels expected = snapshot(1600, 800, arguments);
         ASSERT_EQ(expected.width, 1600);
         const Pixels shown = settle(expected);
@@ -65,8 +63,6 @@ TEST_F(LinuxEditorWithoutArtwork, ShowsTheProceduralPanel) {
 TEST_F(LinuxEditorFrames, TicksRepaintTheMetersFromTelemetry) {
     setFormat();
     ASSERT_EQ(attach(), kResultOk);
-    if (!haveSnapshotProgram())
-        GTEST_SKIP() << "built without editor_snapshot";
     const Pixels quiet = settle(snapshot(1600, 800, "--artwork '" NORVIK_RESOURCE_DIR "' --rate 44100"));
 
     norvik::Telemetry record = norvik::neutralTelemetry();

@@ -47,8 +47,6 @@ TEST_F(LinuxEditorSizing, HostScaleResizesTheWindowAndARefusalKeepsTheOldSize) {
     EXPECT_TRUE(sameRect(small, ViewRect{0, 0, 1500, 750}));
 
     // Once the resize has settled, the panel is drawn anew at the new size.
-    if (!haveSnapshotProgram())
-        GTEST_SKIP() << "built without editor_snapshot";
     const Pixels expected = snapshot(2000, 1000, "--artwork '" NORVIK_RESOURCE_DIR "' --rate 44100");
     EXPECT_EQ(differing(settle(expected), expected), 0);
 }

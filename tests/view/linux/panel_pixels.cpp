@@ -54,21 +54,7 @@ void writePng(const Pixels& p, const fs::path& file) {
     cairo_surface_destroy(image);
 }
 
-bool haveSnapshotProgram() {
-#ifdef NORVIK_SNAPSHOT_PROGRAM
-    return true;
-#else
-    return false;
-#endif
-}
-
 Pixels snapshot(int width, int height, const std::string& arguments) {
-#ifndef NORVIK_SNAPSHOT_PROGRAM
-    (void)width;
-    (void)height;
-    (void)arguments;
-    return {};
-#else
     const fs::path file = fs::temp_directory_path() / ("linux_view_snapshot_" + std::to_string(getpid()) + ".png");
     const std::string command = std::string(NORVIK_SNAPSHOT_PROGRAM) + " --out '" + file.string() + "' --size " +
                                 std::to_string(width) + "x" + std::to_string(height) + " " + arguments;
@@ -76,7 +62,6 @@ Pixels snapshot(int width, int height, const std::string& arguments) {
     Pixels p = readPng(file);
     fs::remove(file);
     return p;
-#endif
 }
 
 } // namespace ambvst::testing

@@ -30,11 +30,7 @@ int differing(const Pixels& a, const Pixels& b);
 Pixels readPng(const std::filesystem::path& file);
 void writePng(const Pixels& p, const std::filesystem::path& file);
 
-// Whether this build has editor_snapshot (builds without the tools have not).
-bool haveSnapshotProgram();
-
-// editor_snapshot's rendering of a width x height window with these arguments; empty
-// without the program.
+// editor_snapshot's rendering of a width x height window with these arguments.
 Pixels snapshot(int width, int height, const std::string& arguments);
 
 } // namespace ambvst::testing
