@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh TARGET|all SECONDS [--merge]
 #       fuzz TARGET (or every target, one after the other) for SECONDS each. New inputs
 #       go to build/fuzz/TARGET/new, crashes to build/fuzz/TARGET/crashes. With --merge the
-#       new inputs that reach code the committed corpus does not are added to
+#       new inputs that reach code (branches) the committed corpus does not are added to
 #       tests/fuzz/corpus/TARGET.
 #   bash scripts/fuzz.sh seeds     rewrite the seed inputs (tests/fuzz/corpus/*/seed-*)
 #   bash scripts/fuzz.sh list      the targets
@@ -101,7 +101,8 @@ for name in "${chosen[@]}"; do
     echo "fuzz: $name failed (exit $result); see $log and $work/crashes/" >&2
     echo "      once mended, add the input to $reproducers/ so that CI replays it" >&2
   elif [ "$merge" = yes ]; then
-    "$build/tests/fuzz/${name}_fuzzer" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1
+    # Edges alone, not hit counts, decide what is new: the corpus stays small.
+    "$build/tests/fuzz/${name}_fuzzer" -merge=1 -use_counters=0 "$corpus" "$work/new" >"$work/merge.log" 2>&1
     echo "fuzz: $name: corpus now $(find "$corpus" -type f | wc -l) files" >&2
   fi
 done
