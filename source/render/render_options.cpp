@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +33,9 @@ std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error) {
+namespace {
+
+bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error) {
     std::vector<std::string> positional;
     bool truePeakGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -46,6 +49,17 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
             return true;
         };
         std::string text;
+        // A file name as an option's value; an empty one names no file.
+        auto pathValue = [&](std::optional<std::filesystem::path>& out) {
+            if (!value(text))
+                return false;
+            if (text.empty()) {
+                error = argument + " needs a file name, not an empty argument";
+                return false;
+            }
+            out = pathFromUtf8(text);
+            return true;
+        };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--list-params") {
@@ -62,9 +76,8 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
                 return false;
             }
         } else if (argument == "--module") {
-            if (!value(text))
+            if (!pathValue(options.modulePath))
                 return false;
-            options.modulePath = pathFromUtf8(text);
         } else if (argument == "--set") {
             if (!value(text))
                 return false;
@@ -74,17 +87,15 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
             }
             options.assignments.push_back(text);
         } else if (argument == "--load-preset") {
-            if (!value(text))
+            if (!pathValue(options.loadPreset))
                 return false;
-            options.loadPreset = pathFromUtf8(text);
         } else if (argument == "--preset") {
             if (!value(text))
                 return false;
             options.presetName = text;
         } else if (argument == "--save-preset") {
-            if (!value(text))
+            if (!pathValue(options.savePreset))
                 return false;
-            options.savePreset = pathFromUtf8(text);
         } else if (argument == "--block-size") {
             if (!value(text))
                 return false;
@@ -113,9 +124,8 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
                 options.truePeakMax = level;
             truePeakGiven = truePeakGiven || !target;
         } else if (argument == "--out-dir") {
-            if (!value(text))
+            if (!pathValue(options.outDir))
                 return false;
-            options.outDir = pathFromUtf8(text);
         } else if (argument == "--jobs" || argument == "-j") {
             if (!value(text))
                 return false;
@@ -148,6 +158,11 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
     if (options.help || options.listParameters || options.listPresets)
         return true;
+    // An empty INPUT (an unset variable in a script, say) must not fall back to the demo.
+    if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
+        error = "an empty argument is not a file name";
+        return false;
+    }
     if (options.presetName && options.loadPreset) {
         error = "--preset and --load-preset both name the preset to start from: give one";
         return false;
@@ -197,6 +212,17 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
     options.input = pathFromUtf8(positional[0]);
     options.output = pathFromUtf8(positional[1]);
+    return true;
+}
+
+} // namespace
+
+bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error) {
+    // Read into a copy: options seen before the one refused must not stay behind.
+    RenderOptions parsed = options;
+    if (!parseInto(arguments, parsed, error))
+        return false;
+    options = std::move(parsed);
     return true;
 }
 

@@ -49,7 +49,8 @@ inline const char* defaultDemoOutput = "demo-limited.wav";
 constexpr int minBlockSize = 1;
 constexpr int maxBlockSize = 1048576;
 
-// Parses the arguments after the program name; false with the reason in error.
+// Parses the arguments after the program name; false with the reason in error and the
+// options as they were.
 bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error);
 
 // The --help text.

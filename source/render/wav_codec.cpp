@@ -313,7 +313,16 @@ std::unique_ptr<AudioWriter> startWavFile(FileHandle file, int sampleRate, int c
                                           std::string& error) {
     const bool isFloat = sample == SampleFormat::float32 || sample == SampleFormat::float64;
     const int bytes = bytesPerSample(sample);
+    // The header holds the frame size in 16 bits and the bytes per second in 32.
+    const std::uint64_t frameBytes = channels > 0 ? static_cast<std::uint64_t>(channels) * bytes : 0;
+    if (frameBytes == 0 || frameBytes > 0xFFFF || sampleRate < 0 ||
+        static_cast<std::uint64_t>(sampleRate) * frameBytes > 0xFFFFFFFF) {
+        error = "a WAV file cannot hold " + std::to_string(channels) + " channels of " + std::to_string(bytes * 8) +
+                "-bit samples at " + std::to_string(sampleRate) + " Hz";
+        return nullptr;
+    }
     std::vector<unsigned char> header;
+    header.reserve(64); // the longest header, the float one, has 58 bytes
     auto put = [&](std::uint32_t value, int count) {
         for (int i = 0; i < count; ++i)
             header.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -327,8 +336,8 @@ std::unique_ptr<AudioWriter> startWavFile(FileHandle file, int sampleRate, int c
     put(isFloat ? formatFloat : formatPcm, 2);
     put(static_cast<std::uint32_t>(channels), 2);
     put(static_cast<std::uint32_t>(sampleRate), 4);
-    put(static_cast<std::uint32_t>(sampleRate * channels * bytes), 4);
-    put(static_cast<std::uint32_t>(channels * bytes), 2);
+    put(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * frameBytes), 4);
+    put(static_cast<std::uint32_t>(frameBytes), 2);
     put(static_cast<std::uint32_t>(bytes * 8), 2);
     std::uint64_t factAt = 0;
     if (isFloat) {

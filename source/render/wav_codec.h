@@ -14,7 +14,8 @@ std::unique_ptr<AudioReader> openWavReader(const std::filesystem::path& path, st
 // The same over any seekable stream (a file's bytes in memory, say), which the reader keeps.
 std::unique_ptr<AudioReader> openWavReader(std::unique_ptr<std::istream> stream, std::string& error);
 
-// Any sample format; the container must be WAV. Files are limited to 4 GiB of data.
+// Any sample format; the container must be WAV. Files are limited to 4 GiB of data, and to
+// channel counts and rates whose frame size and bytes per second the header can hold.
 std::unique_ptr<AudioWriter> createWavWriter(const std::filesystem::path& path, int sampleRate, int channels,
                                              SampleFormat sample, std::string& error);
 

@@ -294,6 +294,7 @@ TEST(RenderCommand, RefusesBadInputsAndLeavesNoFile) {
     const std::string out = text(folder / "out.wav");
     const BadCase cases[] = {
         {"missing input", {text(folder / "none.wav"), out}, 2, "no such file"},
+        {"empty input", {"", out}, 2, "an empty argument is not a file name"},
         {"three channels", {text(folder / "three.wav"), out}, 2, "has 3 channels"},
         {"1000 Hz", {text(folder / "slow.wav"), out}, 2, "runs at 1000 Hz"},
         {"400000 Hz", {text(folder / "fast.wav"), out}, 2, "runs at 400000 Hz"},

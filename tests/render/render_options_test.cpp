@@ -64,12 +64,19 @@ TEST(RenderOptions, RefusesBadArgumentsWithAReason) {
         {{"--frobnicate", "a", "b"}, "unknown option --frobnicate"},
         {{"a", "b", "c"}, "too many files"},
         {{"--demo", "a", "b"}, "at most one file"},
+        {{"", "b"}, "an empty argument is not a file name"},
+        {{"--load-preset", "", "a", "b"}, "--load-preset needs a file name"},
+        {{"--double", "--set", "Threshold=-6", "--target-lufs", "-14", "--frobnicate"}, "unknown option"},
     };
     for (const auto& c : cases) {
         RenderOptions options;
         std::string error;
         EXPECT_FALSE(parseRenderOptions(c.arguments, options, error)) << c.arguments[0];
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        // Nothing read before the refused argument stays behind.
+        EXPECT_FALSE(options.demo || options.wide || options.targetLufs) << c.arguments[0];
+        EXPECT_TRUE(options.assignments.empty()) << c.arguments[0];
+        EXPECT_EQ(options.demoSeconds, RenderOptions{}.demoSeconds) << c.arguments[0];
     }
     RenderOptions limits;
     std::string error;

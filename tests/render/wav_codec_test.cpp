@@ -109,6 +109,42 @@ TEST(WavCodec, RefusesFilesItCannotReadWithAReason) {
     EXPECT_EQ(error, "no such file");
 }
 
+// The header holds the frame size in 16 bits and the bytes per second in 32: a file whose
+// header could not say what it holds is refused before anything is written, and the
+// largest that fits is written and read back.
+TEST(WavCodec, WritesOnlyWhatItsHeaderCanHold) {
+    ScratchFolder folder;
+    const struct {
+        int rate;
+        int channels;
+        SampleFormat sample;
+        bool fits;
+    } cases[] = {
+        {2147483647, 2, SampleFormat::pcm16, false}, // 2^33 bytes per second
+        {536870911, 2, SampleFormat::float32, true}, // 2^32 - 8 bytes per second
+        {44100, 8192, SampleFormat::float64, false}, // frames of 65536 bytes
+        {44100, 8191, SampleFormat::float64, true},
+        {44100, 0, SampleFormat::pcm16, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".wav";
+        std::string error;
+        auto writer = norvikrender::createWavWriter(folder / name, c.rate, c.channels, c.sample, error);
+        ASSERT_EQ(writer != nullptr, c.fits) << name << ": " << error;
+        if (!c.fits) {
+            EXPECT_NE(error.find("cannot hold"), std::string::npos) << error;
+            continue;
+        }
+        const std::vector<double> frame(static_cast<std::size_t>(c.channels), 0.5);
+        ASSERT_TRUE(writer->write(frame.data(), 1) && writer->finish()) << name;
+        auto reader = norvikrender::openWavReader(folder / name, error);
+        ASSERT_TRUE(reader) << name << ": " << error;
+        EXPECT_EQ(reader->info().sampleRate, c.rate);
+        EXPECT_EQ(reader->info().channels, c.channels);
+        EXPECT_EQ(reader->info().frames, 1);
+    }
+}
+
 // Recorders that stream leave the data size open; the reader takes the whole frames the
 // file holds, and skips unknown chunks (with their pad byte) before the data.
 TEST(WavCodec, ReadsOpenSizedDataAndSkipsOtherChunks) {
