@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd/dispatch.h"
+
 #include <cstdint>
 
 namespace norvik {
@@ -62,6 +64,12 @@ public:
     // ignored.
     void process(float* interleaved, std::uint64_t frames);
 
+    // a.process(aInterleaved, frames), then b.process(bInterleaved, frames), with the same
+    // results bit for bit; above the reference level the channels of both equalisers run
+    // side by side in one vector pass. a and b are distinct equalisers.
+    static void processPair(MasteringEq& a, float* aInterleaved, MasteringEq& b, float* bInterleaved,
+                            std::uint64_t frames);
+
     // Magnitude of one band of channel 0 at a frequency, from its target coefficients.
     double response(unsigned band, double frequency) const;
 
@@ -81,6 +89,12 @@ public:
 
 private:
     void computeTargets(unsigned channel, unsigned band, bool immediate);
+    // The scalar loop: the reference level, and the vector form's fallback.
+    void processReference(float* interleaved, std::uint64_t frames);
+    // The vector form of processPair (mastering_eq_lanes.cpp); either equaliser may be
+    // absent (null, or with a null buffer).
+    static void processLanes(simd::Level level, MasteringEq* a, float* aInterleaved, MasteringEq* b,
+                             float* bInterleaved, std::uint64_t frames);
 
     BandFilter filters[maximumChannels][bandCount];
     Band bands[maximumChannels][bandCount];
