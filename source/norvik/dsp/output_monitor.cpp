@@ -45,6 +45,31 @@ void OutputMonitor::input(double left, double right) {
     ++inputCount;
 }
 
+void OutputMonitor::inputBlock(const float* interleaved, unsigned channels, std::size_t frames) {
+    if (channels == 2) {
+        // input(left, right) frame by frame: the peaks, then the two running sums in order.
+        const unsigned used = std::min(image.channels, 2u);
+        float peaks[2] = {image.inputPeak[0], image.inputPeak[1]};
+        double sums[2] = {sumSquares[0], sumSquares[1]};
+        for (std::size_t k = 0; k < frames; ++k) {
+            for (unsigned c = 0; c < used; ++c) {
+                const double x = finiteOrZero(interleaved[2 * k + c]);
+                peaks[c] = std::max(peaks[c], static_cast<float>(std::fabs(x)));
+                sums[c] += x * x;
+            }
+        }
+        for (unsigned c = 0; c < used; ++c) {
+            image.inputPeak[c] = peaks[c];
+            sumSquares[c] = sums[c];
+        }
+        inputCount += static_cast<std::uint32_t>(frames);
+        return;
+    }
+    for (std::size_t k = 0; k < frames; ++k) {
+        input(interleaved[k * channels], 0.0);
+    }
+}
+
 void OutputMonitor::observeGain(double gain) {
     if (!std::isfinite(gain)) return;
     minimumGain = std::min(minimumGain, std::clamp(gain, 1e-12, 1.0));
@@ -69,6 +94,54 @@ bool OutputMonitor::output(double left, double right) {
         return true;
     }
     return false;
+}
+
+std::size_t OutputMonitor::outputRun(const float* left, const float* right, std::size_t frames, bool& completed) {
+    return outputSamples(left, right, frames, completed);
+}
+
+std::size_t OutputMonitor::outputRun(const double* left, const double* right, std::size_t frames,
+                                     bool& completed) {
+    return outputSamples(left, right, frames, completed);
+}
+
+// output(left, right) for each frame up to the end of the window: the ring and the peaks as
+// it stores them, the two running sums in the same order.
+template <class Sample>
+std::size_t OutputMonitor::outputSamples(const Sample* left, const Sample* right, std::size_t frames,
+                                         bool& completed) {
+    const std::size_t count = std::min<std::size_t>(frames, windowLength - windowCount);
+    const bool useLeft = image.channels != 0;
+    const bool useRight = image.channels >= 2 && right != nullptr;
+    float peaks[2] = {image.outputPeak[0], image.outputPeak[1]};
+    double sums[2] = {sumSquares[2], sumSquares[3]};
+    std::uint32_t position = ringPosition;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double l = useLeft ? finiteOrZero(static_cast<double>(left[k])) : 0.0;
+        const double r = useRight ? finiteOrZero(static_cast<double>(right[k])) : 0.0;
+        const float lf = static_cast<float>(l);
+        const float rf = static_cast<float>(r);
+        image.waveLeft[position] = lf;
+        image.waveRight[position] = rf;
+        peaks[0] = std::max(peaks[0], std::fabs(lf));
+        peaks[1] = std::max(peaks[1], std::fabs(rf));
+        sums[0] += l * l;
+        sums[1] += r * r;
+        position = position + 1 == telemetryWaveLength ? 0 : position + 1;
+    }
+    ringPosition = position;
+    image.outputPeak[0] = peaks[0];
+    image.outputPeak[1] = peaks[1];
+    sumSquares[2] = sums[0];
+    sumSquares[3] = sums[1];
+    outputCount += static_cast<std::uint32_t>(count);
+    image.frames += count;
+    windowCount += static_cast<std::uint32_t>(count);
+    completed = windowCount >= windowLength;
+    if (completed) {
+        windowCount = 0;
+    }
+    return count;
 }
 
 Telemetry OutputMonitor::frame(float attenuation) {

@@ -1,5 +1,6 @@
 #include "norvik/dsp/oversampled_dynamics.h"
 
+#include "norvik/dsp/frame_delay.h"
 #include "norvik/dsp/oversampling_factor.h"
 
 #include <algorithm>
@@ -210,6 +211,20 @@ void OversampledDynamics::align(unsigned factor, float* frame, unsigned count, b
     }
     if (path.padding > 0) {
         delayFrame(path.padDelay, path.padding, path.padPosition, channels_, frame, count);
+    }
+}
+
+void OversampledDynamics::alignBlock(unsigned factor, float* interleaved, std::size_t frames, bool soft) {
+    Path& path = paths_[pathIndex(factor)];
+    if (interleaved == nullptr) {
+        return;
+    }
+    // The two delays in series: all frames through the first, then through the second.
+    if (!soft && path.softAlignment > 0) {
+        delayFrames(path.softDelay.data(), path.softAlignment, path.softPosition, channels_, interleaved, frames);
+    }
+    if (path.padding > 0) {
+        delayFrames(path.padDelay.data(), path.padding, path.padPosition, channels_, interleaved, frames);
     }
 }
 

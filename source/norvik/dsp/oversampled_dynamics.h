@@ -73,6 +73,10 @@ public:
     // every call, even for count 0, so that they stay in step with the audio.
     void align(unsigned factor, float* frame, unsigned count, bool soft);
 
+    // align() for `frames` consecutive interleaved frames of every channel, in place: the
+    // same delays, advanced by frames.
+    void alignBlock(unsigned factor, float* interleaved, std::size_t frames, bool soft);
+
     // Clears the running state of every path, or of the selected path only.
     void reset();
     void reset(unsigned factor);
