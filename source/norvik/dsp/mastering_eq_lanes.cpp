@@ -131,7 +131,7 @@ void MasteringEq::processLanes(simd::Level level, MasteringEq* a, float* aInterl
             }
         }
 
-        const bool clean = level == simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, count)
+        const bool clean = level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, count)
                                                       : eqlanes::runSse2(bank, settled, in, out, count);
         if (clean) {
             for (unsigned l = 0; l < used; ++l) {

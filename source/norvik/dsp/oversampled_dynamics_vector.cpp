@@ -97,7 +97,7 @@ void OversampledDynamics::interpolateVector(simd::Level level, Path& path, const
 
     const kernels::Interpolation task{block,    frames,           path.laneTaps.data(), history + 1,
                                       channels, factor * channels, coreInputLimit,       path.oversampled.data()};
-    if (level == simd::Level::avx2) {
+    if (level >= simd::Level::avx2) {
         kernels::interpolateAvx2(task);
     } else {
         kernels::interpolateSse2(task);
@@ -153,7 +153,7 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
             sources[l] = path.phaseInput.data() + (p * channels + k) * phaseLength + history - q;
         }
         const kernels::Decimation task{sources, path.downTaps.data(), padded, path.decimated.data() + k * padded};
-        if (level == simd::Level::avx2) {
+        if (level >= simd::Level::avx2) {
             kernels::decimateAvx2(task);
         } else {
             kernels::decimateSse2(task);
