@@ -95,21 +95,49 @@ struct Kernel {
                     use[b][j] = S::notEqual(m[b][j], S::zero());
                 }
             }
-            for (std::size_t n = 0; n < frames; ++n) {
+            // Skewed: step t runs band b on frame t - b, the bands from the last to the first,
+            // so that the four bands of a step are independent of each other and only the
+            // filters' own states (and each band's input from the step before) chain the
+            // steps. Every band still sees its frames in order with the same input.
+            V carry[bandCount][groups];  // carry[b]: band b's input for its next frame
+            const auto bandStep = [&](unsigned b, std::size_t frame) {
                 V x[groups];
                 for (unsigned j = 0; j < groups; ++j) {
-                    const V sample = S::loadFloats(in + n * laneCount + j * width);
-                    x[j] = S::keep(finite(sample), sample);
-                }
-                for (unsigned b = 0; b < bandCount; ++b) {
-                    for (unsigned j = 0; j < groups; ++j) {
-                        filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j]);
+                    if (b == 0) {
+                        const V sample = S::loadFloats(in + frame * laneCount + j * width);
+                        x[j] = S::keep(finite(sample), sample);
+                    } else {
+                        x[j] = carry[b][j];
+                    }
+                    filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j]);
+                    if (b + 1 < bandCount) {
+                        carry[b + 1][j] = x[j];
+                    } else {
+                        fits[j] = S::keep(fits[j], S::lessThan(S::abs(x[j]), S::set1(floatLimit)));
+                        S::storeFloats(out + frame * laneCount + j * width, x[j]);
                     }
                 }
-                for (unsigned j = 0; j < groups; ++j) {
-                    fits[j] = S::keep(fits[j], S::lessThan(S::abs(x[j]), S::set1(floatLimit)));
-                    S::storeFloats(out + n * laneCount + j * width, x[j]);
+            };
+            const std::size_t steps = frames + bandCount - 1;
+            const auto edgeStep = [&](std::size_t t) {
+                for (unsigned b = bandCount; b-- > 0;) {
+                    if (t >= b && t - b < frames) {
+                        bandStep(b, t - b);
+                    }
                 }
+            };
+            std::size_t t = 0;
+            for (; t < bandCount - 1 && t < steps; ++t) {
+                edgeStep(t);
+            }
+            for (; t < frames; ++t) {
+                bandStep(3, t - 3);
+                bandStep(2, t - 2);
+                bandStep(1, t - 1);
+                bandStep(0, t);
+            }
+            for (; t < steps; ++t) {
+                edgeStep(t);
             }
         } else {
             V g[bandCount][groups];
