@@ -11,6 +11,7 @@
 // channel count.
 #include "ambrel/processor.h"
 
+#include "ambrel/extended_precision.h"
 #include "ambrel/gain_law.h"
 
 #include <emmintrin.h>
@@ -139,6 +140,26 @@ void meters(const std::array<float, 2>* gains, const float* buffer, std::size_t 
     }
 }
 
+// gains[j] = gain(the envelope after sample j), advanceEnvelope() applied to every level in
+// turn from `envelope`; returns the last envelope. The envelope is a chain of x87 steps,
+// each rounded to double; it is carried in extended form (holding exactly the double value,
+// so every step starts from the same number as advanceEnvelope's), which spares the chain a
+// trip through the SSE registers on every sample; level > envelope compares the same two
+// values either way. The gain law of each sample (pow) runs beside the chain.
+template <class Gain>
+double envelopeAndGains(const double* levels, std::size_t length, double envelope, double attack, double* gains,
+                        Gain gain) {
+    Extended e = envelope;
+    const Extended a = attack;
+    for (std::size_t j = 0; j < length; ++j) {
+        const Extended level = levels[j];
+        const double next = level > e ? static_cast<double>(e + (level - e) * a) : static_cast<double>(e * releaseFactor);
+        gains[j] = gain(next);
+        e = next;
+    }
+    return static_cast<double>(e);
+}
+
 } // namespace
 
 template <unsigned Channels, bool Soft>
@@ -167,21 +188,11 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     }
 
     if constexpr (Soft) {
-        double envelope = diagnostics_.softEnvelope;
-        const double attack = c.softAttack;
-        for (std::size_t j = 0; j < length; ++j) {
-            envelope = advanceEnvelope(levels[j], envelope, attack);
-            stageGains[j] = softKneeGain(envelope, c);
-        }
-        diagnostics_.softEnvelope = envelope;
+        diagnostics_.softEnvelope = envelopeAndGains(levels, length, diagnostics_.softEnvelope, c.softAttack,
+                                                     stageGains, [&c](double e) { return softKneeGain(e, c); });
     } else {
-        double envelope = diagnostics_.mainEnvelope;
-        const double attack = c.mainAttack;
-        for (std::size_t j = 0; j < length; ++j) {
-            envelope = advanceEnvelope(levels[j], envelope, attack);
-            stageGains[j] = mainGain(envelope, c);
-        }
-        diagnostics_.mainEnvelope = envelope;
+        diagnostics_.mainEnvelope = envelopeAndGains(levels, length, diagnostics_.mainEnvelope, c.mainAttack,
+                                                     stageGains, [&c](double e) { return mainGain(e, c); });
     }
 
     for (unsigned k = 0; k < Channels; ++k) {
