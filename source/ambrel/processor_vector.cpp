@@ -102,25 +102,76 @@ void deinterleave(const float* buffer, std::size_t n, float* const* channel, con
     }
 }
 
+// The ceiling clip of processReference for stereo, four frames at a time: every sample
+// above the ceiling in magnitude becomes the ceiling with its sign, and its gain becomes
+// float(double(ceiling) * gain / double(magnitude)), lane by lane the reference's own
+// comparison, copysign and double arithmetic. Writes the interleaved output and returns the
+// frames done; the caller finishes the rest with the reference loop.
+std::size_t clipStereo(const float* left, const float* right, float* buffer, float* gains, std::size_t n,
+                       float ceiling) {
+    const __m128 limit = _mm_set1_ps(ceiling);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128d wideLimit = _mm_set1_pd(static_cast<double>(ceiling));
+    const auto clip = [&](__m128 x, float* out, float* g) {
+        const __m128 magnitude = _mm_andnot_ps(sign, x);
+        const __m128 over = _mm_cmpgt_ps(magnitude, limit);
+        if (_mm_movemask_ps(over) != 0) {
+            const __m128 gain = _mm_loadu_ps(g);
+            const __m128d low = _mm_div_pd(_mm_mul_pd(wideLimit, _mm_cvtps_pd(gain)), _mm_cvtps_pd(magnitude));
+            const __m128d high = _mm_div_pd(_mm_mul_pd(wideLimit, _mm_cvtps_pd(_mm_movehl_ps(gain, gain))),
+                                            _mm_cvtps_pd(_mm_movehl_ps(magnitude, magnitude)));
+            const __m128 scaled = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+            _mm_storeu_ps(g, _mm_or_ps(_mm_and_ps(over, scaled), _mm_andnot_ps(over, gain)));
+            x = _mm_or_ps(_mm_and_ps(over, _mm_or_ps(_mm_and_ps(x, sign), limit)), _mm_andnot_ps(over, x));
+        }
+        _mm_storeu_ps(out, x);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        clip(_mm_unpacklo_ps(l, r), buffer + 2 * i, gains + 2 * i);
+        clip(_mm_unpackhi_ps(l, r), buffer + 2 * i + 4, gains + 2 * i + 4);
+    }
+    return i;
+}
+
 // The meters of one block: the smallest gain of the channels in use and the largest output
 // magnitude per channel, again independent of the order.
 template <unsigned Channels>
 void meters(const std::array<float, 2>* gains, const float* buffer, std::size_t n, float& minimumGain, float* peaks) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const float* g = gains[0].data();
+    // Two accumulators each, so that the minima and maxima of neighbouring vectors overlap;
+    // the second one's lanes hold the same channels as the first's.
     __m128 smallest = _mm_set1_ps(minimumGain);
+    __m128 smallestToo = smallest;
     __m128 largest = _mm_setzero_ps();
+    __m128 largestToo = largest;
     std::size_t i = 0;  // frame index
-    for (; i + 2 <= n; i += 2) {
-        __m128 two = _mm_loadu_ps(g + 2 * i);  // frames i and i + 1, both channels
+    const auto used = [](__m128 two) {  // frames i and i + 1, both channels
         if constexpr (Channels == 1) {
             two = _mm_shuffle_ps(two, two, _MM_SHUFFLE(2, 0, 2, 0));
         }
-        smallest = _mm_min_ps(smallest, two);
+        return two;
+    };
+    for (; i + 4 <= n; i += 4) {
+        smallest = _mm_min_ps(smallest, used(_mm_loadu_ps(g + 2 * i)));
+        smallestToo = _mm_min_ps(smallestToo, used(_mm_loadu_ps(g + 2 * i + 4)));
     }
-    for (std::size_t s = 0; s + 4 <= n * Channels; s += 4) {
+    for (; i + 2 <= n; i += 2) {
+        smallest = _mm_min_ps(smallest, used(_mm_loadu_ps(g + 2 * i)));
+    }
+    smallest = _mm_min_ps(smallest, smallestToo);
+    std::size_t s = 0;
+    for (; s + 8 <= n * Channels; s += 8) {
+        largest = _mm_max_ps(largest, _mm_and_ps(_mm_loadu_ps(buffer + s), magnitude));
+        largestToo = _mm_max_ps(largestToo, _mm_and_ps(_mm_loadu_ps(buffer + s + 4), magnitude));
+    }
+    for (; s + 4 <= n * Channels; s += 4) {
         largest = _mm_max_ps(largest, _mm_and_ps(_mm_loadu_ps(buffer + s), magnitude));
     }
+    largest = _mm_max_ps(largest, largestToo);
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, smallest);
     for (float lane : lanes) {
@@ -261,7 +312,11 @@ void Processor::processVector(float* buffer, std::size_t n) {
 
     const float ceiling = c.ceiling;
     std::array<float, 2>* gains = gains_.data();
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    if constexpr (Channels == 2) {
+        i = clipStereo(channel[0], channel[1], buffer, gains[0].data(), n, ceiling);
+    }
+    for (; i < n; ++i) {
         for (unsigned k = 0; k < Channels; ++k) {
             float x = channel[k][i];
             const float magnitude = std::fabs(x);
