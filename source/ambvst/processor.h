@@ -120,6 +120,7 @@ private:
     std::vector<float> dry;
     std::vector<float> stereoBuffer;
     std::vector<float> midSideBuffer;
+    std::vector<float> eqLanes;  // the block passes' EQ input and output: left, right, mid, side
     std::vector<float> delayLine;
     std::array<std::vector<float>, 3> pathOutput;
 };

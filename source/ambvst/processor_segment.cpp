@@ -89,49 +89,51 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
     std::memcpy(dry.data(), work.data(), frames * ch * sizeof(float));
     monitor.inputBlock(work.data(), ch, frames);
 
-    // The two EQ banks, on left/right and on mid/side, in one pass.
-    std::memcpy(stereoBuffer.data(), work.data(), frames * ch * sizeof(float));
-    if (ch == 2) {
-        for (std::size_t k = 0; k < frames; ++k) {
-            const double left = work[2 * k];
-            const double right = work[2 * k + 1];
-            midSideBuffer[2 * k] = static_cast<float>((left + right) * sqrtHalf);
-            midSideBuffer[2 * k + 1] = static_cast<float>((left - right) * sqrtHalf);
-        }
-        norvik::MasteringEq::processPair(stereoEq, stereoBuffer.data(), midSideEq, midSideBuffer.data(), frames);
-    } else {
-        stereoEq.process(stereoBuffer.data(), frames);
-    }
-
-    // "EQ channel" glides between the two banks over about 5 ms. Once the glide has reached
-    // its target, each step gives the target back: the gain is then constant.
+    // The two EQ banks, on left/right and on mid/side, in one pass over frames of four
+    // lanes: left, right, mid, side.
     const double a = std::exp(-1.0 / (processSetup.sampleRate * 0.005));
     double g = msBlend;
     if (ch == 1) {
-        std::memcpy(work.data(), stereoBuffer.data(), frames * sizeof(float));
+        stereoEq.process(work.data(), frames);
+        // "EQ channel" glides all the same.
         for (std::size_t k = 0; k < frames && g != msBlendTarget; ++k) {
             g = (msBlendTarget - g) * (1.0 - a) + g;
             if (std::fabs(msBlendTarget - g) < 1e-8)
                 g = msBlendTarget;
         }
     } else {
+        float* lanes = eqLanes.data();
+        for (std::size_t k = 0; k < frames; ++k) {
+            const float l = work[2 * k];
+            const float r = work[2 * k + 1];
+            const double left = l;
+            const double right = r;
+            lanes[4 * k] = l;
+            lanes[4 * k + 1] = r;
+            lanes[4 * k + 2] = static_cast<float>((left + right) * sqrtHalf);
+            lanes[4 * k + 3] = static_cast<float>((left - right) * sqrtHalf);
+        }
+        norvik::MasteringEq::processFourLanes(stereoEq, midSideEq, lanes, frames);
+
+        // "EQ channel" glides between the two banks over about 5 ms. Once the glide has
+        // reached its target, each step gives the target back: the gain is then constant.
         std::size_t k = 0;
         for (; k < frames && g != msBlendTarget; ++k) {
             g = (msBlendTarget - g) * (1.0 - a) + g;
             if (std::fabs(msBlendTarget - g) < 1e-8)
                 g = msBlendTarget;
-            const double m = midSideBuffer[2 * k];
-            const double s = midSideBuffer[2 * k + 1];
-            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * g + stereoBuffer[2 * k] * (1.0 - g));
-            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * g + stereoBuffer[2 * k + 1] * (1.0 - g));
+            const double m = lanes[4 * k + 2];
+            const double s = lanes[4 * k + 3];
+            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * g + lanes[4 * k] * (1.0 - g));
+            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * g + lanes[4 * k + 1] * (1.0 - g));
         }
         const double held = g;
         const double rest = 1.0 - held;
         for (; k < frames; ++k) {
-            const double m = midSideBuffer[2 * k];
-            const double s = midSideBuffer[2 * k + 1];
-            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * held + stereoBuffer[2 * k] * rest);
-            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * held + stereoBuffer[2 * k + 1] * rest);
+            const double m = lanes[4 * k + 2];
+            const double s = lanes[4 * k + 3];
+            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * held + lanes[4 * k] * rest);
+            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * held + lanes[4 * k + 1] * rest);
         }
     }
     msBlend = g;

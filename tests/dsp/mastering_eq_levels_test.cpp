@@ -57,10 +57,31 @@ void keepState(const MasteringEq& eq, std::vector<double>& state) {
     }
 }
 
-// Bank a on aChannels channels alone (bChannels 0) or together with bank b (processPair),
-// over blocks of varied sizes.
+// How the banks are driven: bank a alone (process), or both (processPair), or both as the
+// four lanes of processFourLanes (two channels each).
+enum class Drive { alone, pair, fourLanes };
+
+void processFourLanes(MasteringEq& a, float* aFrames, MasteringEq& b, float* bFrames, std::size_t frames) {
+    std::vector<float> lanes(4 * frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        lanes[4 * n] = aFrames[2 * n];
+        lanes[4 * n + 1] = aFrames[2 * n + 1];
+        lanes[4 * n + 2] = bFrames[2 * n];
+        lanes[4 * n + 3] = bFrames[2 * n + 1];
+    }
+    MasteringEq::processFourLanes(a, b, lanes.data(), frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        aFrames[2 * n] = lanes[4 * n];
+        aFrames[2 * n + 1] = lanes[4 * n + 1];
+        bFrames[2 * n] = lanes[4 * n + 2];
+        bFrames[2 * n + 1] = lanes[4 * n + 3];
+    }
+}
+
+// Bank a on aChannels channels alone (bChannels 0) or together with bank b, over blocks of
+// varied sizes.
 Outcome run(simd::Level level, double rate, unsigned aChannels, unsigned bChannels, const Settings& settings,
-            const std::vector<float>& signal) {
+            const std::vector<float>& signal, Drive drive = Drive::pair) {
     const std::size_t blocks[] = {512, 1, 333, 4096, 17, 64};
     simd::ScopedLevel scope(level);
     MasteringEq a;
@@ -96,6 +117,8 @@ Outcome run(simd::Level level, double rate, unsigned aChannels, unsigned bChanne
         const std::size_t size = std::min(blocks[i % std::size(blocks)], frames - start);
         if (bChannels == 0) {
             a.process(outcome.a.data() + start * aChannels, size);
+        } else if (drive == Drive::fourLanes) {
+            processFourLanes(a, outcome.a.data() + start * 2, b, outcome.b.data() + start * 2, size);
         } else {
             MasteringEq::processPair(a, outcome.a.data() + start * aChannels, b, outcome.b.data() + start * bChannels,
                                      size);
@@ -142,8 +165,10 @@ TEST(MasteringEqLevels, EveryLevelGivesTheReferenceOutputAndState) {
     struct Layout {
         unsigned a;
         unsigned b;
+        Drive drive;
     };
-    const Layout layouts[] = {{1, 0}, {2, 0}, {2, 2}, {1, 2}};
+    const Layout layouts[] = {
+        {1, 0, Drive::alone}, {2, 0, Drive::alone}, {2, 2, Drive::pair}, {1, 2, Drive::pair}, {2, 2, Drive::fourLanes}};
     for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
         for (const auto& [signalName, signal] : inputs) {
             for (const Settings& settings : settingsTable) {
@@ -151,17 +176,20 @@ TEST(MasteringEqLevels, EveryLevelGivesTheReferenceOutputAndState) {
                     // The EQ runs no x87 code: the SSE flush modes are the environment it sees.
                     for (Environment environment : {Environment::plain, Environment::flushingHost}) {
                         EnvironmentScope floatingPoint(environment);
-                        const Outcome expected = run(simd::Level::reference, rate, layout.a, layout.b, settings, signal);
+                        const Outcome expected =
+                            run(simd::Level::reference, rate, layout.a, layout.b, settings, signal, Drive::pair);
                         if (&signal == &inputs.back().second && &settings == &settingsTable[0]) {
                             // The boosted bank carries samples past the float range, where the
                             // scalar loop writes 0: the vector form must hand those runs back.
                             EXPECT_NE(std::count(expected.a.begin(), expected.a.end(), 0.0f), 0) << rate;
                         }
                         for (simd::Level level : runnableLevels()) {
-                            const Outcome actual = run(level, rate, layout.a, layout.b, settings, signal);
+                            const Outcome actual = run(level, rate, layout.a, layout.b, settings, signal, layout.drive);
                             const std::string where = std::to_string(rate) + " Hz, " + signalName + ", " +
                                                       settings.what + ", channels " + std::to_string(layout.a) + "+" +
-                                                      std::to_string(layout.b) + ", " + name(environment) + ", " +
+                                                      std::to_string(layout.b) +
+                                                      (layout.drive == Drive::fourLanes ? " as four lanes" : "") + ", " +
+                                                      name(environment) + ", " +
                                                       simd::name(level);
                             EXPECT_TRUE(sameBits(expected.a, actual.a)) << where << ", first bank";
                             EXPECT_TRUE(sameBits(expected.b, actual.b)) << where << ", second bank";

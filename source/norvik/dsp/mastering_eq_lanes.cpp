@@ -66,87 +66,95 @@ bool settledFilter(const BandFilter& f, double smoothing) {
 
 } // namespace
 
+bool MasteringEq::runLanes(simd::Level level, MasteringEq* const* eqs, const unsigned* channels, unsigned used,
+                           const float* in, float* out, std::size_t frames) {
+    alignas(32) eqlanes::Bank bank;
+    bool settled = true;
+    for (unsigned l = 0; l < eqlanes::laneCount; ++l) {
+        const MasteringEq& eq = *eqs[l];
+        bank.smoothing[l] = eq.smoothing;
+        for (unsigned band = 0; band < bandCount; ++band) {
+            const BandFilter& f = eq.filters[channels[l]][band];
+            bank.g[band][l] = f.g;
+            bank.k[band][l] = f.k;
+            bank.m[band][l] = f.m;
+            bank.targetG[band][l] = f.targetG;
+            bank.targetK[band][l] = f.targetK;
+            bank.targetM[band][l] = f.targetM;
+            bank.s1[band][l] = l < used ? f.s1 : 0.0;
+            bank.s2[band][l] = l < used ? f.s2 : 0.0;
+            settled = settled && settledFilter(f, eq.smoothing);
+        }
+    }
+    if (settled) {
+        for (unsigned band = 0; band < bandCount; ++band) {
+            for (unsigned l = 0; l < eqlanes::laneCount; ++l) {
+                const double g = bank.g[band][l];
+                const double a1 = 1.0 / ((g + bank.k[band][l]) * g + 1.0);
+                const double a2 = g * a1;
+                bank.a1[band][l] = a1;
+                bank.a2[band][l] = a2;
+                bank.a3[band][l] = g * a2;
+            }
+        }
+    }
+
+    const bool clean = level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, frames)
+                                                  : eqlanes::runSse2(bank, settled, in, out, frames);
+    if (clean) {
+        for (unsigned l = 0; l < used; ++l) {
+            for (unsigned band = 0; band < bandCount; ++band) {
+                BandFilter& f = eqs[l]->filters[channels[l]][band];
+                f.g = bank.g[band][l];
+                f.k = bank.k[band][l];
+                f.m = bank.m[band][l];
+                f.s1 = bank.s1[band][l];
+                f.s2 = bank.s2[band][l];
+            }
+        }
+    }
+    return clean;
+}
+
 void MasteringEq::processLanes(simd::Level level, MasteringEq* a, float* aInterleaved, MasteringEq* b,
                                float* bInterleaved, std::uint64_t frames) {
-    struct Lane {
-        MasteringEq* eq;
-        float* buffer;
-        unsigned channel;
-        unsigned stride;
-    };
-    Lane lanes[eqlanes::laneCount]{};
+    MasteringEq* eqs[eqlanes::laneCount]{};
+    unsigned channels[eqlanes::laneCount]{};
+    float* buffers[eqlanes::laneCount]{};
     unsigned used = 0;
     for (auto [eq, buffer] : {std::pair{a, aInterleaved}, std::pair{b, bInterleaved}}) {
         if (eq == nullptr || buffer == nullptr) continue;
         for (unsigned c = 0; c < eq->channels; ++c) {
-            lanes[used++] = Lane{eq, buffer, c, eq->channels};
+            eqs[used] = eq;
+            channels[used] = c;
+            buffers[used] = buffer;
+            ++used;
         }
     }
     if (used == 0) return;
     // Lanes beyond the channels run lane 0's coefficients on silence; nothing reads them.
     for (unsigned l = used; l < eqlanes::laneCount; ++l) {
-        lanes[l] = lanes[0];
+        eqs[l] = eqs[0];
+        channels[l] = channels[0];
     }
 
     alignas(32) float in[runFrames * eqlanes::laneCount];
     alignas(32) float out[runFrames * eqlanes::laneCount];
-    alignas(32) eqlanes::Bank bank;
     for (std::uint64_t start = 0; start < frames;) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(runFrames, frames - start));
         for (unsigned l = 0; l < eqlanes::laneCount; ++l) {
-            const Lane& lane = lanes[l];
-            const float* source = lane.buffer + start * lane.stride + lane.channel;
+            const unsigned stride = l < used ? eqs[l]->channels : 0;
+            const float* source = l < used ? buffers[l] + start * stride + channels[l] : nullptr;
             for (std::size_t n = 0; n < count; ++n) {
-                in[n * eqlanes::laneCount + l] = l < used ? source[n * lane.stride] : 0.0f;
+                in[n * eqlanes::laneCount + l] = l < used ? source[n * stride] : 0.0f;
             }
         }
-
-        bool settled = true;
-        for (unsigned l = 0; l < eqlanes::laneCount; ++l) {
-            const MasteringEq& eq = *lanes[l].eq;
-            bank.smoothing[l] = eq.smoothing;
-            for (unsigned band = 0; band < bandCount; ++band) {
-                const BandFilter& f = eq.filters[lanes[l].channel][band];
-                bank.g[band][l] = f.g;
-                bank.k[band][l] = f.k;
-                bank.m[band][l] = f.m;
-                bank.targetG[band][l] = f.targetG;
-                bank.targetK[band][l] = f.targetK;
-                bank.targetM[band][l] = f.targetM;
-                bank.s1[band][l] = l < used ? f.s1 : 0.0;
-                bank.s2[band][l] = l < used ? f.s2 : 0.0;
-                settled = settled && settledFilter(f, eq.smoothing);
-            }
-        }
-        if (settled) {
-            for (unsigned band = 0; band < bandCount; ++band) {
-                for (unsigned l = 0; l < eqlanes::laneCount; ++l) {
-                    const double g = bank.g[band][l];
-                    const double a1 = 1.0 / ((g + bank.k[band][l]) * g + 1.0);
-                    const double a2 = g * a1;
-                    bank.a1[band][l] = a1;
-                    bank.a2[band][l] = a2;
-                    bank.a3[band][l] = g * a2;
-                }
-            }
-        }
-
-        const bool clean = level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, count)
-                                                      : eqlanes::runSse2(bank, settled, in, out, count);
-        if (clean) {
+        if (runLanes(level, eqs, channels, used, in, out, count)) {
             for (unsigned l = 0; l < used; ++l) {
-                const Lane& lane = lanes[l];
-                float* target = lane.buffer + start * lane.stride + lane.channel;
+                const unsigned stride = eqs[l]->channels;
+                float* target = buffers[l] + start * stride + channels[l];
                 for (std::size_t n = 0; n < count; ++n) {
-                    target[n * lane.stride] = out[n * eqlanes::laneCount + l];
-                }
-                for (unsigned band = 0; band < bandCount; ++band) {
-                    BandFilter& f = lane.eq->filters[lane.channel][band];
-                    f.g = bank.g[band][l];
-                    f.k = bank.k[band][l];
-                    f.m = bank.m[band][l];
-                    f.s1 = bank.s1[band][l];
-                    f.s2 = bank.s2[band][l];
+                    target[n * stride] = out[n * eqlanes::laneCount + l];
                 }
             }
         } else {
@@ -155,6 +163,35 @@ void MasteringEq::processLanes(simd::Level level, MasteringEq* a, float* aInterl
             for (auto [eq, buffer] : {std::pair{a, aInterleaved}, std::pair{b, bInterleaved}}) {
                 if (eq != nullptr && buffer != nullptr) {
                     eq->processReference(buffer + start * eq->channels, count);
+                }
+            }
+        }
+        start += count;
+    }
+}
+
+void MasteringEq::processFourLanes(MasteringEq& stereo, MasteringEq& midSide, float* lanes, std::uint64_t frames) {
+    constexpr unsigned width = eqlanes::laneCount;
+    const simd::Level level = simd::activeLevel();
+    MasteringEq* const eqs[width] = {&stereo, &stereo, &midSide, &midSide};
+    const unsigned channels[width] = {0, 1, 0, 1};
+    alignas(32) float in[runFrames * width];
+    for (std::uint64_t start = 0; start < frames;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(runFrames, frames - start));
+        float* run = lanes + start * width;
+        std::copy_n(run, count * width, in);
+        if (level == simd::Level::reference || !runLanes(level, eqs, channels, width, in, run, count)) {
+            // The scalar loop on each bank's pair, from the untouched state and input.
+            float pair[runFrames * 2];
+            for (unsigned bank = 0; bank < 2; ++bank) {
+                for (std::size_t n = 0; n < count; ++n) {
+                    pair[2 * n] = in[n * width + 2 * bank];
+                    pair[2 * n + 1] = in[n * width + 2 * bank + 1];
+                }
+                eqs[2 * bank]->processReference(pair, count);
+                for (std::size_t n = 0; n < count; ++n) {
+                    run[n * width + 2 * bank] = pair[2 * n];
+                    run[n * width + 2 * bank + 1] = pair[2 * n + 1];
                 }
             }
         }
