@@ -44,13 +44,15 @@ inline const float* frameAt(const float* input, std::size_t i, unsigned m) {
     return input + (static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(m)) * static_cast<std::ptrdiff_t>(Channels);
 }
 
-// Two input frames at a time, so that two sets of chains overlap.
+// Four input frames at a time, so that the chains of different outputs overlap.
 template <class S, unsigned Quads, unsigned Channels>
 void interpolateFrames(const Interpolation& t) {
     using Acc = typename S::Acc;
+    constexpr unsigned together = 4;
     const __m128 low = _mm_set1_ps(-t.clampLimit);
     const __m128 high = _mm_set1_ps(t.clampLimit);
-    const auto finish = [&](Acc acc, float* out, unsigned lanes) {
+    const unsigned lanes = t.lanes;
+    const auto finish = [&](Acc acc, float* out) {
         const __m128 y = _mm_min_ps(_mm_max_ps(finiteOrZero(S::toFloats(acc)), low), high);
         if (lanes >= 4) {
             _mm_storeu_ps(out, y);
@@ -58,43 +60,35 @@ void interpolateFrames(const Interpolation& t) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(y));
         }
     };
-    const unsigned lanes = t.lanes;
-    std::size_t i = 0;
-    for (; i + 2 <= t.frames; i += 2) {
-        Acc a[Quads];
-        Acc b[Quads];
-        for (unsigned q = 0; q < Quads; ++q) {
-            a[q] = S::zero();
-            b[q] = S::zero();
-        }
-        for (unsigned m = 0; m < t.terms; ++m) {
-            const __m128 x = lanePattern<Channels>(frameAt<Channels>(t.input, i, m));
-            const __m128 y = lanePattern<Channels>(frameAt<Channels>(t.input, i + 1, m));
+    // Frames i .. i + Count - 1.
+    const auto frames = [&]<unsigned Count>(std::size_t i) {
+        Acc a[Count][Quads];
+        for (unsigned f = 0; f < Count; ++f) {
             for (unsigned q = 0; q < Quads; ++q) {
-                const __m128 taps = _mm_load_ps(t.laneTaps + m * lanePadding + 4 * q);
-                a[q] = S::add(a[q], _mm_mul_ps(taps, x));
-                b[q] = S::add(b[q], _mm_mul_ps(taps, y));
+                a[f][q] = S::zero();
             }
         }
-        for (unsigned q = 0; q < Quads; ++q) {
-            finish(a[q], t.output + i * lanes + 4 * q, lanes);
-            finish(b[q], t.output + (i + 1) * lanes + 4 * q, lanes);
+        for (unsigned m = 0; m < t.terms; ++m) {
+            for (unsigned f = 0; f < Count; ++f) {
+                const __m128 x = lanePattern<Channels>(frameAt<Channels>(t.input, i + f, m));
+                for (unsigned q = 0; q < Quads; ++q) {
+                    const __m128 taps = _mm_load_ps(t.laneTaps + m * lanePadding + 4 * q);
+                    a[f][q] = S::add(a[f][q], _mm_mul_ps(taps, x));
+                }
+            }
         }
+        for (unsigned f = 0; f < Count; ++f) {
+            for (unsigned q = 0; q < Quads; ++q) {
+                finish(a[f][q], t.output + (i + f) * lanes + 4 * q);
+            }
+        }
+    };
+    std::size_t i = 0;
+    for (; i + together <= t.frames; i += together) {
+        frames.template operator()<together>(i);
     }
     for (; i < t.frames; ++i) {
-        Acc a[Quads];
-        for (unsigned q = 0; q < Quads; ++q) {
-            a[q] = S::zero();
-        }
-        for (unsigned m = 0; m < t.terms; ++m) {
-            const __m128 x = lanePattern<Channels>(frameAt<Channels>(t.input, i, m));
-            for (unsigned q = 0; q < Quads; ++q) {
-                a[q] = S::add(a[q], _mm_mul_ps(_mm_load_ps(t.laneTaps + m * lanePadding + 4 * q), x));
-            }
-        }
-        for (unsigned q = 0; q < Quads; ++q) {
-            finish(a[q], t.output + i * lanes + 4 * q, lanes);
-        }
+        frames.template operator()<1>(i);
     }
 }
 
