@@ -163,6 +163,14 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
 
     // What the host hears: the delayed dry input while bypassed; else the heard path, mixed
     // with the path fading in while a fade runs, and the TPDF dither.
+    //
+    // While bypassed everything above has run all the same: the EQ filters, the blend, the
+    // limiter paths with their resamplers, envelopes and filter histories, the alignment and
+    // the fade all carry state without end (recursive filters and envelopes never forget
+    // exactly), so switching bypass off can only sound as if the chain had never stopped if
+    // it never did. What bypass leaves out is what only the heard output needs: the mix of
+    // the fade and the dither (whose generator, as before, does not advance while bypassed).
+    // A bypassed block therefore costs what the same settings cost unbypassed, a little less.
     const float* heard = dry.data();
     if (!bypass) {
         float* mix = work.data();
