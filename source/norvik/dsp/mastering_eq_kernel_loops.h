@@ -39,16 +39,20 @@ struct Kernel {
 
     static V finite(V v) { return S::lessThan(S::abs(v), S::set1(__builtin_inf())); }
 
-    // One band of one sample, as the scalar loop computes it.
-    static void filter(V& x, V& s1, V& s2, V a1, V a2, V a3, V m, V use) {
+    // One band of one sample, as the scalar loop computes it. With `heard` false no lane
+    // uses the band (m is 0 in every lane), so x passes unchanged, as the select would leave
+    // it; the states advance all the same.
+    static void filter(V& x, V& s1, V& s2, V a1, V a2, V a3, V m, V use, bool heard = true) {
         const V d = S::sub(x, s2);
         const V bp = S::add(S::mul(d, a2), S::mul(a1, s1));
         const V lp = S::add(S::mul(d, a3), S::add(S::mul(a2, s1), s2));
         const V two = S::set1(2.0);
         s1 = flushTiny(S::sub(S::mul(two, bp), s1));
         s2 = flushTiny(S::sub(S::mul(two, lp), s2));
-        const V y = S::add(S::mul(bp, m), x);
-        x = S::select(use, y, x);
+        if (heard) {
+            const V y = S::add(S::mul(bp, m), x);
+            x = S::select(use, y, x);
+        }
     }
 
     // One glide step of a band's coefficients and the filter coefficients from them.
@@ -86,6 +90,10 @@ struct Kernel {
             V a3[bandCount][groups];
             V m[bandCount][groups];
             V use[bandCount][groups];
+            // Settled coefficients do not move within the run, so a band that no lane uses
+            // now (a band that is off, or one at 0 dB whose m has snapped to 0) stays unused
+            // to the end of it.
+            bool heard[bandCount][groups];
             for (unsigned b = 0; b < bandCount; ++b) {
                 for (unsigned j = 0; j < groups; ++j) {
                     a1[b][j] = S::load(&bank.a1[b][j * width]);
@@ -93,6 +101,7 @@ struct Kernel {
                     a3[b][j] = S::load(&bank.a3[b][j * width]);
                     m[b][j] = S::load(&bank.m[b][j * width]);
                     use[b][j] = S::notEqual(m[b][j], S::zero());
+                    heard[b][j] = S::bits(use[b][j]) != 0;
                 }
             }
             // Skewed: step t runs band b on frame t - b, the bands from the last to the first,
@@ -109,7 +118,7 @@ struct Kernel {
                     } else {
                         x[j] = carry[b][j];
                     }
-                    filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j]);
+                    filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j], heard[b][j]);
                     if (b + 1 < bandCount) {
                         carry[b + 1][j] = x[j];
                     } else {
