@@ -8,11 +8,15 @@
 //   3. the gains applied: float((gain * sample) * makeup) in extended precision, decided by
 //      a double evaluation with an error bound (applyGains below).
 // The remaining loops (make-up, clip, meters) are the reference loops specialised for the
-// channel count.
+// channel count. At avx2 and above the element-wise passes (stage input, detector levels,
+// applying the gains, the main stage's gain pairs, the make-up) run four lanes wide
+// (core_kernels_avx2.cpp), each lane with the operations of the loop it stands for.
 #include "ambrel/processor.h"
 
+#include "ambrel/core_kernels.h"
 #include "ambrel/extended_precision.h"
 #include "ambrel/gain_law.h"
+#include "simd/dispatch.h"
 
 #include <emmintrin.h>
 
@@ -61,6 +65,18 @@ void applyGains(const double* gains, const double* samples, double makeup, float
     }
     for (; j < length; ++j) {
         out[j] = applyGain(gains[j], samples[j], makeup);
+    }
+}
+
+// applyGains with the AVX2 kernel taking every group of four it decides; a group it stops
+// at (and the last samples) go through applyGains above.
+void applyGainsWide(const double* gains, const double* samples, double makeup, float* out, std::size_t length) {
+    std::size_t j = 0;
+    while (j < length) {
+        j += corekernels::applyGainsAvx2(gains + j, samples + j, makeup, out + j, length - j);
+        const std::size_t rest = std::min<std::size_t>(4, length - j);
+        applyGains(gains + j, samples + j, makeup, out + j, rest);
+        j += rest;
     }
 }
 
@@ -221,21 +237,30 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     double* levels = stageLevels_.data();
     double* stageGains = stageGains_.data();
 
+    const bool wide = simd::activeLevel() >= simd::Level::avx2;
     // Multiplying by a trim of 1 changes no sample, as the reference's untrimmed path.
     for (unsigned k = 0; k < Channels; ++k) {
         const float* x = work[k];
         double* s = samples[k];
         const double trim = trims[k];
+        if (wide) {
+            corekernels::widenAvx2(x, trim, s, length);
+            continue;
+        }
         for (std::size_t j = 0; j < length; ++j) {
             s[j] = static_cast<double>(x[j]) * trim;
         }
     }
-    for (std::size_t j = 0; j < length; ++j) {
-        double level = std::max(0.0, std::fabs(samples[0][j]));
-        if constexpr (Channels == 2) {
-            level = std::max(level, std::fabs(samples[1][j]));
+    if (wide) {
+        corekernels::levelsAvx2(samples[0], Channels == 2 ? samples[1] : nullptr, levels, length);
+    } else {
+        for (std::size_t j = 0; j < length; ++j) {
+            double level = std::max(0.0, std::fabs(samples[0][j]));
+            if constexpr (Channels == 2) {
+                level = std::max(level, std::fabs(samples[1][j]));
+            }
+            levels[j] = level;
         }
-        levels[j] = level;
     }
 
     if constexpr (Soft) {
@@ -247,9 +272,17 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     }
 
     for (unsigned k = 0; k < Channels; ++k) {
-        applyGains(stageGains, samples[k], c.makeup, work[k], length);
+        if (wide) {
+            applyGainsWide(stageGains, samples[k], c.makeup, work[k], length);
+        } else {
+            applyGains(stageGains, samples[k], c.makeup, work[k], length);
+        }
     }
     std::array<float, 2>* gains = gains_.data();
+    if (!Soft && Channels == 2 && wide) {
+        corekernels::scaleGainPairsAvx2(stageGains, gains[0].data(), length);
+        return;
+    }
     for (std::size_t j = 0; j < length; ++j) {
         if constexpr (Soft) {
             const float g = static_cast<float>(stageGains[j]);
@@ -302,8 +335,13 @@ void Processor::processVector(float* buffer, std::size_t n) {
         }
     } else {
         const double makeup = c.makeup;
+        const bool wide = simd::activeLevel() >= simd::Level::avx2;
         for (unsigned k = 0; k < Channels; ++k) {
             float* x = channel[k];
+            if (wide) {
+                corekernels::makeupAvx2(x, makeup, n);
+                continue;
+            }
             for (std::size_t j = 0; j < n; ++j) {
                 x[j] = static_cast<float>(makeup * x[j]);
             }
