@@ -9,6 +9,7 @@
 #include "ambvst/processor.h"
 
 #include "ambvst/cross_fade.h"
+#include "ambvst/segment_kernels.h"
 #include "ambvst/value_tables.h"
 #include "norvik/dsp/frame_delay.h"
 #include "norvik/dsp/telemetry.h"
@@ -62,6 +63,8 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
     }
     const uint32 ch = channels;
     const bool wide = data.symbolicSampleSize == kSample64;
+    // Stereo passes four lanes at a time (segment_kernels_avx2.cpp).
+    const bool vectors = ch == 2 && simd::activeLevel() >= simd::Level::avx2;
     const AudioBusBuffers& input = data.inputs[0];
     AudioBusBuffers& output = data.outputs[0];
     const auto frames = static_cast<std::size_t>(count);
@@ -72,6 +75,9 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
     if (ch == 2 && !silent(0) && !silent(1)) {
         if (wide)
             readStereo(input.channelBuffers64[0] + start, input.channelBuffers64[1] + start, work.data(), frames);
+        else if (vectors)
+            segmentkernels::readStereoAvx2(input.channelBuffers32[0] + start, input.channelBuffers32[1] + start,
+                                           work.data(), frames);
         else
             readStereo(input.channelBuffers32[0] + start, input.channelBuffers32[1] + start, work.data(), frames);
     } else {
@@ -103,15 +109,19 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
     } else {
         float* lanes = eqLanes.data();
-        for (std::size_t k = 0; k < frames; ++k) {
-            const float l = work[2 * k];
-            const float r = work[2 * k + 1];
-            const double left = l;
-            const double right = r;
-            lanes[4 * k] = l;
-            lanes[4 * k + 1] = r;
-            lanes[4 * k + 2] = static_cast<float>((left + right) * sqrtHalf);
-            lanes[4 * k + 3] = static_cast<float>((left - right) * sqrtHalf);
+        if (vectors) {
+            segmentkernels::fourLanesAvx2(work.data(), lanes, frames, sqrtHalf);
+        } else {
+            for (std::size_t k = 0; k < frames; ++k) {
+                const float l = work[2 * k];
+                const float r = work[2 * k + 1];
+                const double left = l;
+                const double right = r;
+                lanes[4 * k] = l;
+                lanes[4 * k + 1] = r;
+                lanes[4 * k + 2] = static_cast<float>((left + right) * sqrtHalf);
+                lanes[4 * k + 3] = static_cast<float>((left - right) * sqrtHalf);
+            }
         }
         norvik::MasteringEq::processFourLanes(stereoEq, midSideEq, lanes, frames);
 
@@ -129,6 +139,10 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
         const double held = g;
         const double rest = 1.0 - held;
+        if (vectors) {
+            segmentkernels::blendAvx2(lanes + 4 * k, work.data() + 2 * k, frames - k, sqrtHalf, held, rest);
+            k = frames;
+        }
         for (; k < frames; ++k) {
             const double m = lanes[4 * k + 2];
             const double s = lanes[4 * k + 3];
@@ -189,11 +203,16 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
         heard = mix;
     }
-    for (uint32 c = 0; c < ch; ++c) {
-        if (wide)
-            writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames);
-        else
-            writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames);
+    if (vectors && !wide) {
+        segmentkernels::writeStereoAvx2(heard, output.channelBuffers32[0] + start, output.channelBuffers32[1] + start,
+                                        frames);
+    } else {
+        for (uint32 c = 0; c < ch; ++c) {
+            if (wide)
+                writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames);
+            else
+                writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames);
+        }
     }
 
     // Metering reads the output back from the host's buffers, as the frame-by-frame form

@@ -38,6 +38,20 @@ Planar loudMix(int frames, double rate) {
     return mix;
 }
 
+// The mix with samples the input stage must sanitise or pass untouched: NaN, infinities, a
+// value beyond the float range, negative zero and subnormals, on either channel, in runs
+// that straddle vector widths.
+Planar withAwkwardSamples(Planar mix) {
+    const double awkward[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e39, -0.0, 1e-42, -3e-39, 0.0};
+    const std::size_t frames = mix.front().size();
+    for (std::size_t at : {frames / 3, frames / 2 + 1, frames * 2 / 3 + 2}) {
+        for (std::size_t i = 0; i < 13 && at + i < frames; ++i) {
+            mix[(at + i) % mix.size()][at + i] = awkward[i % std::size(awkward)];
+        }
+    }
+    return mix;
+}
+
 std::string differs(const Planar& expected, const Planar& actual) {
     for (std::size_t c = 0; c < expected.size(); ++c) {
         for (std::size_t k = 0; k < expected[c].size(); ++k) {
@@ -147,7 +161,8 @@ Recorded runWithPoints(Instance& instance, const Planar& input, Steinberg::int32
 
 // The product against the reference module while everything moves: EQ glides, the blend
 // between left/right and mid/side, factor fades (one reversed halfway), bypass switched on
-// and off, the EQ switched off, TPDF dither; audio, output parameters and telemetry alike.
+// and off, the EQ switched off, TPDF dither, input samples that are not finite; audio, output
+// parameters and telemetry alike.
 TEST(ReferenceLevel, ProductMatchesTheReferenceModuleWhileSettingsMove) {
     const struct {
         double rate;
@@ -187,7 +202,7 @@ TEST(ReferenceLevel, ProductMatchesTheReferenceModuleWhileSettingsMove) {
         if (c.tpdf) {
             raw[ambrel::index(ambrel::Parameter::dither)] = 0;
         }
-        const Planar input = slice(loudMix(frames, c.rate), 0, frames);
+        const Planar input = withAwkwardSamples(slice(loudMix(frames, c.rate), 0, frames));
         const Planar shaped = c.channels == 2 ? input : Planar{input[0]};
         const moduletest::Setup setup{c.rate, c.channels, c.sampleSize, c.block};
 
