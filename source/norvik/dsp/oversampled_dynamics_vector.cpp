@@ -29,6 +29,8 @@
 
 #include "norvik/dsp/oversampling_kernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -52,6 +54,39 @@ std::size_t paddedFrames(std::size_t frames) {
 // <= 31).
 std::uint32_t slotBefore(std::uint32_t position, std::uint32_t distance) {
     return (position + static_cast<std::uint32_t>(filterTaps) - distance) % static_cast<std::uint32_t>(filterTaps);
+}
+
+// rows[l][i] = frames[i * lanes + l] for i < count and l < lanes: the core's output (frames
+// of lanes samples) split into one row per lane, four frames at a time as 4 x 4 transposes.
+void splitLanes(const float* frames, std::size_t count, unsigned lanes, float* const* rows) {
+    std::size_t i = 0;
+    if (lanes == 2) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128 a = _mm_loadu_ps(frames + 2 * i);
+            const __m128 b = _mm_loadu_ps(frames + 2 * i + 4);
+            _mm_storeu_ps(rows[0] + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(rows[1] + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    } else if (lanes % 4 == 0) {
+        for (; i + 4 <= count; i += 4) {
+            for (unsigned q = 0; q < lanes; q += 4) {
+                __m128 r0 = _mm_loadu_ps(frames + i * lanes + q);
+                __m128 r1 = _mm_loadu_ps(frames + (i + 1) * lanes + q);
+                __m128 r2 = _mm_loadu_ps(frames + (i + 2) * lanes + q);
+                __m128 r3 = _mm_loadu_ps(frames + (i + 3) * lanes + q);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(rows[q] + i, r0);
+                _mm_storeu_ps(rows[q + 1] + i, r1);
+                _mm_storeu_ps(rows[q + 2] + i, r2);
+                _mm_storeu_ps(rows[q + 3] + i, r3);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        for (unsigned l = 0; l < lanes; ++l) {
+            rows[l][i] = frames[i * lanes + l];
+        }
+    }
 }
 
 } // namespace
@@ -130,6 +165,8 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
 
     // Phase p of channel k: sample i * factor + p of the core's output at index history + i,
     // the samples before the block (read from the history) in front of it, zeros after it.
+    // Row p * channels + k is lane p * channels + k of the core's output frames.
+    float* rows[4 * maximumChannels];  // factors up to 4
     for (unsigned p = 0; p < factor; ++p) {
         for (unsigned k = 0; k < channels; ++k) {
             float* phase = path.phaseInput.data() + (p * channels + k) * phaseLength;
@@ -137,12 +174,11 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
                 const std::uint32_t distance = q * factor - p;
                 phase[history - q] = distance <= filterTaps ? path.downHistory[k][slotBefore(position, distance)] : 0.0f;
             }
-            for (std::size_t i = 0; i < frames; ++i) {
-                phase[history + i] = oversampled[(i * factor + p) * channels + k];
-            }
+            rows[p * channels + k] = phase + history;
             std::fill(phase + history + frames, phase + history + padded, 0.0f);
         }
     }
+    splitLanes(oversampled, frames, factor * channels, rows);
 
     for (unsigned k = 0; k < channels; ++k) {
         // Tap l multiplies sample i * factor - l: phase (-l) mod factor, q samples back.
@@ -159,10 +195,21 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
             kernels::decimateSse2(task);
         }
     }
+    std::size_t i = 0;
+    if (channels == 2) {
+        const float* left = path.decimated.data();
+        const float* right = left + padded;
+        for (; i + 4 <= frames; i += 4) {
+            const __m128 l = _mm_loadu_ps(left + i);
+            const __m128 r = _mm_loadu_ps(right + i);
+            _mm_storeu_ps(output + 2 * i, _mm_unpacklo_ps(l, r));
+            _mm_storeu_ps(output + 2 * i + 4, _mm_unpackhi_ps(l, r));
+        }
+    }
     for (unsigned k = 0; k < channels; ++k) {
         const float* decimated = path.decimated.data() + k * padded;
-        for (std::size_t i = 0; i < frames; ++i) {
-            output[i * channels + k] = decimated[i];
+        for (std::size_t j = i; j < frames; ++j) {
+            output[j * channels + k] = decimated[j];
         }
     }
 
