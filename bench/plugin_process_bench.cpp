@@ -47,7 +47,8 @@ const norvikhost::Module* referenceModule() {
 // Items are frames, so items_per_second is frames per second. Arguments: the module, the
 // oversampling factor and HARD or SOFT; the threshold of -6 dB keeps the limiter working,
 // and the reduction_dB counter shows how hard.
-void pluginProcess(benchmark::State& state, const norvikhost::Module* module, int factor, bool soft) {
+void pluginProcess(benchmark::State& state, const norvikhost::Module* module, int factor, bool soft,
+                   bool bypass = false) {
     if (module == nullptr) {
         state.SkipWithError("the plug-in module cannot be loaded");
         return;
@@ -67,7 +68,7 @@ void pluginProcess(benchmark::State& state, const norvikhost::Module* module, in
     norvik::Extras extras = norvik::defaultExtras();
     extras[norvik::extra::dynamicsOversampling] = factor == 4 ? 1.0 : factor == 2 ? 0.5 : 0.0;
     IPtr<MemoryStream> stream = owned(new MemoryStream);
-    ambvst::writeState(stream, raw, false);
+    ambvst::writeState(stream, raw, bypass);
     ambvst::writeExtension(stream, extras);
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
     component->setState(stream);
@@ -106,7 +107,8 @@ void pluginProcess(benchmark::State& state, const norvikhost::Module* module, in
     component->setActive(false);
     component->terminate();
 }
-// pluginProcess/factor:F/soft:S/product and .../reference, next to each other.
+// pluginProcess/factor:F/soft:S/product and .../reference, next to each other, then the
+// same with "Bypass" on.
 const bool registered = [] {
     for (int factor : {1, 2, 4}) {
         for (int soft : {0, 1}) {
@@ -118,6 +120,15 @@ const bool registered = [] {
                 pluginProcess(state, product(), factor, soft != 0);
             });
         }
+    }
+    // "Bypass" on at the default factor, 1x HARD: the whole chain keeps running, so that
+    // switching back sounds as if it had never stopped, and the host hears the delayed input.
+    for (const char* variant : {"reference", "product"}) {
+        const bool reference = variant[0] == 'r';
+        benchmark::RegisterBenchmark((std::string("pluginProcess/bypass/") + variant).c_str(),
+                                     [reference](benchmark::State& state) {
+                                         pluginProcess(state, reference ? referenceModule() : product(), 1, false, true);
+                                     });
     }
     return true;
 }();

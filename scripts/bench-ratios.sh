@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-filter="${1:-/(reference|sse2|avx2|product)$}"
+filter="${1:-/(reference|sse2|avx2|fma|product)$}"
 repetitions="${2:-3}"
 jobs="${NORVIK_JOBS:-$(nproc)}"
 
@@ -18,8 +18,10 @@ cmake --build build/linux -j "$jobs" --target norvik_bench >/dev/null
 
 # The JSON report, one field per line: every benchmark object holds its "name", "run_type"
 # ("iteration" or "aggregate"), for aggregates "aggregate_name", and "items_per_second".
+# The repetitions of all selected benchmarks run in random order, so that a change of load on
+# a shared machine spreads over the variants instead of favouring the ones that run first.
 build/linux/bench/norvik_bench --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
-  --benchmark_format=json 2>/dev/null |
+  --benchmark_enable_random_interleaving=true --benchmark_format=json 2>/dev/null |
 awk -v repetitions="$repetitions" '
   function value(line) { sub(/^[^:]*: */, "", line); gsub(/[",]/, "", line); return line }
   /"name":/ { name = value($0); kind = ""; aggregate = "" }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the same inputs with two renderers (or two modules) and compares the output
 # samples byte for byte: every oversampling factor in HARD and SOFT, 32- and 64-bit processing, several
-# block sizes, at 44100, 48000, 96000 and 192000 Hz. Use it to show that a change of the
+# block sizes and EQ settings (flat; every band of the left/right bank boosted or cut; every
+# band of both banks active with the mid/side result heard), at 44100, 48000, 96000 and 192000 Hz. Use it to show that a change of the
 # signal chain keeps the output bit-identical, e.g. a build of main against yours:
 #
 #   bash scripts/compare-renders.sh /path/to/main/build/linux/render build/linux/render
@@ -30,7 +31,7 @@ while [ $# -gt 2 ]; do
   esac
 done
 if [ $# -ne 2 ]; then
-  sed -n '2,17p' "${BASH_SOURCE[0]}" >&2
+  sed -n '2,16p' "${BASH_SOURCE[0]}" >&2
   exit 2
 fi
 baseline="$1"
@@ -93,6 +94,15 @@ for rate in 48000 96000 192000; do
 done
 
 blocks=(512 333 4096 64)
+# EQ settings, taken in turn (three of them against four block sizes, so that each meets
+# every block size): flat; the left/right bank with all four bands boosted or cut; both
+# banks active with "EQ channel" on the mid/side result.
+eq_stereo=(--set "LOW Gain=6" --set "LOW MID Gain=-4" --set "LOW MID Q=3" --set "HIGH MID Gain=3"
+           --set "HIGH Gain=-5" --set "HIGH Q=0.5")
+eq_midside=("${eq_stereo[@]}" --set "MID LOW Gain=4" --set "MID LOW MID Gain=2" --set "MID HIGH MID Gain=-3"
+            --set "MID HIGH Gain=3" --set "SIDE LOW Gain=-2" --set "SIDE LOW MID Gain=5" --set "SIDE HIGH MID Gain=1"
+            --set "SIDE HIGH Gain=2" --set "EQ channel=Mid")
+eq_names=(flat stereo midside)
 status=0
 count=0
 for input in demo bright demo-48000 demo-96000 demo-192000; do
@@ -103,11 +113,16 @@ for input in demo bright demo-48000 demo-96000 demo-192000; do
     for mode in hard soft; do
       for precision in 32 64; do
         block="${blocks[$((count % ${#blocks[@]}))]}"
+        eq="${eq_names[$((count % ${#eq_names[@]}))]}"
         count=$((count + 1))
         args=(--quiet --float --block-size "$block" --set "Threshold=-6" --set "HARD / SOFT=$mode"
               --set "Dynamics oversampling=$step")
+        case "$eq" in
+          stereo) args+=("${eq_stereo[@]}") ;;
+          midside) args+=("${eq_midside[@]}") ;;
+        esac
         if [ "$precision" = 64 ]; then args+=(--double); fi
-        name="$input-$((1 << step))x-$mode-$precision-b$block"
+        name="$input-$((1 << step))x-$mode-$precision-b$block-eq-$eq"
         run "$baseline" "${baseline_module[@]}" "${args[@]}" "$work/$input.wav" "$work/$name-baseline.wav"
         run "$candidate" "${candidate_module[@]}" "${args[@]}" "$work/$input.wav" "$work/$name-candidate.wav"
         if same_samples "$work/$name-baseline.wav" "$work/$name-candidate.wav"; then

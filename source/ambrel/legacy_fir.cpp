@@ -33,6 +33,14 @@
 //    overflows: every intermediate is a multiple of 2^-298 (float samples and taps are
 //    multiples of 2^-149, and rounding to 53 bits cannot leave that grid) and below 2^266.
 //    Hence |R - D| <= 2 g A.
+// 3a. At the fma level each term enters the sum as one fused multiply-add, D' = fma(x, h, D),
+//    rounded once. For an unfolded tap the product x h of two floats is exact in double,
+//    so fma(x, h, D) is D + x h rounded once: exactly the plain multiply and add. For a
+//    folded pair the product of the rounded sum (w_a + w_b) with h_a is not rounded on its
+//    own: each such term meets one rounding fewer than above, and the same bound holds
+//    (the classic bound only needs every rounding to be one of at most n - 1 of relative
+//    size u). The grid argument holds as well: the exact fma result is a multiple of
+//    2^-298 below 2^266, and so is its rounding. Again |R - D| <= 2 g A.
 // 4. A is bounded by blocks of 16 taps: M_b, the largest |w| among the block's samples
 //    (exact), times H_b, the block's sum of |h_t| (computed once and rounded up), summed
 //    over the blocks: A <= sum M_b H_b. The kernel computes that sum as B in double with
@@ -260,7 +268,9 @@ std::uint64_t convolveFast(simd::Level level, FirWindow& window, const FirPhase&
         window.results_.data(),
         window.undecided_.data(),
     };
-    if (level == simd::Level::avx2) {
+    if (level == simd::Level::fma) {
+        firkernels::sumsFma(task);
+    } else if (level == simd::Level::avx2) {
         firkernels::sumsAvx2(task);
     } else {
         firkernels::sumsSse2(task);

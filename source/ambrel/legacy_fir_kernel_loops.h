@@ -8,13 +8,14 @@
 // reason.
 //
 // Each group keeps 32 outputs in flight (eight vector accumulators) so that the additions
-// of different outputs overlap. Only plain multiplies and adds, never fused: the bound in
-// legacy_fir.cpp covers the rounding of every step.
+// of different outputs overlap. Each tap term enters its sum through S::mulAdd(x, h, sum):
+// a multiply and an add, or at the fma level one fused multiply-add (the bound in
+// legacy_fir.cpp covers either); the bound's own sum always uses plain multiplies and adds.
 //
 // S provides, besides loads, stores and arithmetic on its vector type V of `width`
-// doubles, undecided(d, e, out): stores float(d) of every lane to out and returns a bit
-// per lane (bit 0 for lane 0) that is set unless d and e are finite and d - e and d + e
-// round to the same float, bit for bit.
+// doubles, mulAdd(a, b, c) (c + a b) and undecided(d, e, out): stores float(d) of every
+// lane to out and returns a bit per lane (bit 0 for lane 0) that is set unless d and e are
+// finite and d - e and d + e round to the same float, bit for bit.
 
 #include "ambrel/legacy_fir_kernels.h"
 
@@ -60,14 +61,14 @@ inline void eightVectors(const SumTask& k, std::uint64_t o) {
     const auto single = [&](std::uint64_t t) {
         const V h = S::broadcast(k.wideTaps + t);
         const double* x = k.samples + o + k.tapOffsets[t];
-        a0 = S::add(a0, S::mul(S::load(x + 0 * w), h));
-        a1 = S::add(a1, S::mul(S::load(x + 1 * w), h));
-        a2 = S::add(a2, S::mul(S::load(x + 2 * w), h));
-        a3 = S::add(a3, S::mul(S::load(x + 3 * w), h));
-        a4 = S::add(a4, S::mul(S::load(x + 4 * w), h));
-        a5 = S::add(a5, S::mul(S::load(x + 5 * w), h));
-        a6 = S::add(a6, S::mul(S::load(x + 6 * w), h));
-        a7 = S::add(a7, S::mul(S::load(x + 7 * w), h));
+        a0 = S::mulAdd(S::load(x + 0 * w), h, a0);
+        a1 = S::mulAdd(S::load(x + 1 * w), h, a1);
+        a2 = S::mulAdd(S::load(x + 2 * w), h, a2);
+        a3 = S::mulAdd(S::load(x + 3 * w), h, a3);
+        a4 = S::mulAdd(S::load(x + 4 * w), h, a4);
+        a5 = S::mulAdd(S::load(x + 5 * w), h, a5);
+        a6 = S::mulAdd(S::load(x + 6 * w), h, a6);
+        a7 = S::mulAdd(S::load(x + 7 * w), h, a7);
     };
     for (std::uint64_t t = 0; t < k.leading; ++t) {
         single(t);
@@ -77,14 +78,14 @@ inline void eightVectors(const SumTask& k, std::uint64_t o) {
         const V h = S::broadcast(k.wideTaps + t);
         const double* x = k.samples + o + k.tapOffsets[t];
         const double* y = k.samples + o + k.tapOffsets[k.taps - 1 - i];
-        a0 = S::add(a0, S::mul(S::add(S::load(x + 0 * w), S::load(y + 0 * w)), h));
-        a1 = S::add(a1, S::mul(S::add(S::load(x + 1 * w), S::load(y + 1 * w)), h));
-        a2 = S::add(a2, S::mul(S::add(S::load(x + 2 * w), S::load(y + 2 * w)), h));
-        a3 = S::add(a3, S::mul(S::add(S::load(x + 3 * w), S::load(y + 3 * w)), h));
-        a4 = S::add(a4, S::mul(S::add(S::load(x + 4 * w), S::load(y + 4 * w)), h));
-        a5 = S::add(a5, S::mul(S::add(S::load(x + 5 * w), S::load(y + 5 * w)), h));
-        a6 = S::add(a6, S::mul(S::add(S::load(x + 6 * w), S::load(y + 6 * w)), h));
-        a7 = S::add(a7, S::mul(S::add(S::load(x + 7 * w), S::load(y + 7 * w)), h));
+        a0 = S::mulAdd(S::add(S::load(x + 0 * w), S::load(y + 0 * w)), h, a0);
+        a1 = S::mulAdd(S::add(S::load(x + 1 * w), S::load(y + 1 * w)), h, a1);
+        a2 = S::mulAdd(S::add(S::load(x + 2 * w), S::load(y + 2 * w)), h, a2);
+        a3 = S::mulAdd(S::add(S::load(x + 3 * w), S::load(y + 3 * w)), h, a3);
+        a4 = S::mulAdd(S::add(S::load(x + 4 * w), S::load(y + 4 * w)), h, a4);
+        a5 = S::mulAdd(S::add(S::load(x + 5 * w), S::load(y + 5 * w)), h, a5);
+        a6 = S::mulAdd(S::add(S::load(x + 6 * w), S::load(y + 6 * w)), h, a6);
+        a7 = S::mulAdd(S::add(S::load(x + 7 * w), S::load(y + 7 * w)), h, a7);
     }
     if (k.leading + 2 * k.pairs < k.taps) {
         single(k.leading + k.pairs);

@@ -37,5 +37,7 @@ inline constexpr std::uint64_t outputsPerGroup = 32;
 
 void sumsSse2(const SumTask& task);
 void sumsAvx2(const SumTask& task);
+// D with each tap term fused into its sum: fma(x, wideTap, sum), one rounding.
+void sumsFma(const SumTask& task);
 
 } // namespace ambrel::firkernels

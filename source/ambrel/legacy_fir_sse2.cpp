@@ -14,6 +14,7 @@ struct Sse2 {
     static V add(V a, V b) { return _mm_add_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static void store(double* p, V a) { _mm_storeu_pd(p, a); }
+    static V mulAdd(V a, V b, V c) { return add(c, mul(a, b)); }
     static std::uint32_t undecided(V d, V e, float* out) {
         const V sign = _mm_set1_pd(-0.0);
         const V infinity = _mm_set1_pd(__builtin_inf());

@@ -8,10 +8,15 @@
 //   3. the gains applied: float((gain * sample) * makeup) in extended precision, decided by
 //      a double evaluation with an error bound (applyGains below).
 // The remaining loops (make-up, clip, meters) are the reference loops specialised for the
-// channel count.
+// channel count. At avx2 and above the element-wise passes (stage input, detector levels,
+// applying the gains, the main stage's gain pairs, the make-up) run four lanes wide
+// (core_kernels_avx2.cpp), each lane with the operations of the loop it stands for.
 #include "ambrel/processor.h"
 
+#include "ambrel/core_kernels.h"
+#include "ambrel/extended_precision.h"
 #include "ambrel/gain_law.h"
+#include "simd/dispatch.h"
 
 #include <emmintrin.h>
 
@@ -63,6 +68,18 @@ void applyGains(const double* gains, const double* samples, double makeup, float
     }
 }
 
+// applyGains with the AVX2 kernel taking every group of four it decides; a group it stops
+// at (and the last samples) go through applyGains above.
+void applyGainsWide(const double* gains, const double* samples, double makeup, float* out, std::size_t length) {
+    std::size_t j = 0;
+    while (j < length) {
+        j += corekernels::applyGainsAvx2(gains + j, samples + j, makeup, out + j, length - j);
+        const std::size_t rest = std::min<std::size_t>(4, length - j);
+        applyGains(gains + j, samples + j, makeup, out + j, rest);
+        j += rest;
+    }
+}
+
 
 // Copies the interleaved block into one buffer per channel and raises peaks[k] to the
 // largest float(|trims[k] * x|) of channel k. Maxima of finite non-negative floats do not
@@ -101,25 +118,76 @@ void deinterleave(const float* buffer, std::size_t n, float* const* channel, con
     }
 }
 
+// The ceiling clip of processReference for stereo, four frames at a time: every sample
+// above the ceiling in magnitude becomes the ceiling with its sign, and its gain becomes
+// float(double(ceiling) * gain / double(magnitude)), lane by lane the reference's own
+// comparison, copysign and double arithmetic. Writes the interleaved output and returns the
+// frames done; the caller finishes the rest with the reference loop.
+std::size_t clipStereo(const float* left, const float* right, float* buffer, float* gains, std::size_t n,
+                       float ceiling) {
+    const __m128 limit = _mm_set1_ps(ceiling);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128d wideLimit = _mm_set1_pd(static_cast<double>(ceiling));
+    const auto clip = [&](__m128 x, float* out, float* g) {
+        const __m128 magnitude = _mm_andnot_ps(sign, x);
+        const __m128 over = _mm_cmpgt_ps(magnitude, limit);
+        if (_mm_movemask_ps(over) != 0) {
+            const __m128 gain = _mm_loadu_ps(g);
+            const __m128d low = _mm_div_pd(_mm_mul_pd(wideLimit, _mm_cvtps_pd(gain)), _mm_cvtps_pd(magnitude));
+            const __m128d high = _mm_div_pd(_mm_mul_pd(wideLimit, _mm_cvtps_pd(_mm_movehl_ps(gain, gain))),
+                                            _mm_cvtps_pd(_mm_movehl_ps(magnitude, magnitude)));
+            const __m128 scaled = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+            _mm_storeu_ps(g, _mm_or_ps(_mm_and_ps(over, scaled), _mm_andnot_ps(over, gain)));
+            x = _mm_or_ps(_mm_and_ps(over, _mm_or_ps(_mm_and_ps(x, sign), limit)), _mm_andnot_ps(over, x));
+        }
+        _mm_storeu_ps(out, x);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        clip(_mm_unpacklo_ps(l, r), buffer + 2 * i, gains + 2 * i);
+        clip(_mm_unpackhi_ps(l, r), buffer + 2 * i + 4, gains + 2 * i + 4);
+    }
+    return i;
+}
+
 // The meters of one block: the smallest gain of the channels in use and the largest output
 // magnitude per channel, again independent of the order.
 template <unsigned Channels>
 void meters(const std::array<float, 2>* gains, const float* buffer, std::size_t n, float& minimumGain, float* peaks) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const float* g = gains[0].data();
+    // Two accumulators each, so that the minima and maxima of neighbouring vectors overlap;
+    // the second one's lanes hold the same channels as the first's.
     __m128 smallest = _mm_set1_ps(minimumGain);
+    __m128 smallestToo = smallest;
     __m128 largest = _mm_setzero_ps();
+    __m128 largestToo = largest;
     std::size_t i = 0;  // frame index
-    for (; i + 2 <= n; i += 2) {
-        __m128 two = _mm_loadu_ps(g + 2 * i);  // frames i and i + 1, both channels
+    const auto used = [](__m128 two) {  // frames i and i + 1, both channels
         if constexpr (Channels == 1) {
             two = _mm_shuffle_ps(two, two, _MM_SHUFFLE(2, 0, 2, 0));
         }
-        smallest = _mm_min_ps(smallest, two);
+        return two;
+    };
+    for (; i + 4 <= n; i += 4) {
+        smallest = _mm_min_ps(smallest, used(_mm_loadu_ps(g + 2 * i)));
+        smallestToo = _mm_min_ps(smallestToo, used(_mm_loadu_ps(g + 2 * i + 4)));
     }
-    for (std::size_t s = 0; s + 4 <= n * Channels; s += 4) {
+    for (; i + 2 <= n; i += 2) {
+        smallest = _mm_min_ps(smallest, used(_mm_loadu_ps(g + 2 * i)));
+    }
+    smallest = _mm_min_ps(smallest, smallestToo);
+    std::size_t s = 0;
+    for (; s + 8 <= n * Channels; s += 8) {
+        largest = _mm_max_ps(largest, _mm_and_ps(_mm_loadu_ps(buffer + s), magnitude));
+        largestToo = _mm_max_ps(largestToo, _mm_and_ps(_mm_loadu_ps(buffer + s + 4), magnitude));
+    }
+    for (; s + 4 <= n * Channels; s += 4) {
         largest = _mm_max_ps(largest, _mm_and_ps(_mm_loadu_ps(buffer + s), magnitude));
     }
+    largest = _mm_max_ps(largest, largestToo);
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, smallest);
     for (float lane : lanes) {
@@ -139,6 +207,26 @@ void meters(const std::array<float, 2>* gains, const float* buffer, std::size_t 
     }
 }
 
+// gains[j] = gain(the envelope after sample j), advanceEnvelope() applied to every level in
+// turn from `envelope`; returns the last envelope. The envelope is a chain of x87 steps,
+// each rounded to double; it is carried in extended form (holding exactly the double value,
+// so every step starts from the same number as advanceEnvelope's), which spares the chain a
+// trip through the SSE registers on every sample; level > envelope compares the same two
+// values either way. The gain law of each sample (pow) runs beside the chain.
+template <class Gain>
+double envelopeAndGains(const double* levels, std::size_t length, double envelope, double attack, double* gains,
+                        Gain gain) {
+    Extended e = envelope;
+    const Extended a = attack;
+    for (std::size_t j = 0; j < length; ++j) {
+        const Extended level = levels[j];
+        const double next = level > e ? static_cast<double>(e + (level - e) * a) : static_cast<double>(e * releaseFactor);
+        gains[j] = gain(next);
+        e = next;
+    }
+    return static_cast<double>(e);
+}
+
 } // namespace
 
 template <unsigned Channels, bool Soft>
@@ -149,45 +237,52 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     double* levels = stageLevels_.data();
     double* stageGains = stageGains_.data();
 
+    const bool wide = simd::activeLevel() >= simd::Level::avx2;
     // Multiplying by a trim of 1 changes no sample, as the reference's untrimmed path.
     for (unsigned k = 0; k < Channels; ++k) {
         const float* x = work[k];
         double* s = samples[k];
         const double trim = trims[k];
+        if (wide) {
+            corekernels::widenAvx2(x, trim, s, length);
+            continue;
+        }
         for (std::size_t j = 0; j < length; ++j) {
             s[j] = static_cast<double>(x[j]) * trim;
         }
     }
-    for (std::size_t j = 0; j < length; ++j) {
-        double level = std::max(0.0, std::fabs(samples[0][j]));
-        if constexpr (Channels == 2) {
-            level = std::max(level, std::fabs(samples[1][j]));
+    if (wide) {
+        corekernels::levelsAvx2(samples[0], Channels == 2 ? samples[1] : nullptr, levels, length);
+    } else {
+        for (std::size_t j = 0; j < length; ++j) {
+            double level = std::max(0.0, std::fabs(samples[0][j]));
+            if constexpr (Channels == 2) {
+                level = std::max(level, std::fabs(samples[1][j]));
+            }
+            levels[j] = level;
         }
-        levels[j] = level;
     }
 
     if constexpr (Soft) {
-        double envelope = diagnostics_.softEnvelope;
-        const double attack = c.softAttack;
-        for (std::size_t j = 0; j < length; ++j) {
-            envelope = advanceEnvelope(levels[j], envelope, attack);
-            stageGains[j] = softKneeGain(envelope, c);
-        }
-        diagnostics_.softEnvelope = envelope;
+        diagnostics_.softEnvelope = envelopeAndGains(levels, length, diagnostics_.softEnvelope, c.softAttack,
+                                                     stageGains, [&c](double e) { return softKneeGain(e, c); });
     } else {
-        double envelope = diagnostics_.mainEnvelope;
-        const double attack = c.mainAttack;
-        for (std::size_t j = 0; j < length; ++j) {
-            envelope = advanceEnvelope(levels[j], envelope, attack);
-            stageGains[j] = mainGain(envelope, c);
-        }
-        diagnostics_.mainEnvelope = envelope;
+        diagnostics_.mainEnvelope = envelopeAndGains(levels, length, diagnostics_.mainEnvelope, c.mainAttack,
+                                                     stageGains, [&c](double e) { return mainGain(e, c); });
     }
 
     for (unsigned k = 0; k < Channels; ++k) {
-        applyGains(stageGains, samples[k], c.makeup, work[k], length);
+        if (wide) {
+            applyGainsWide(stageGains, samples[k], c.makeup, work[k], length);
+        } else {
+            applyGains(stageGains, samples[k], c.makeup, work[k], length);
+        }
     }
     std::array<float, 2>* gains = gains_.data();
+    if (!Soft && Channels == 2 && wide) {
+        corekernels::scaleGainPairsAvx2(stageGains, gains[0].data(), length);
+        return;
+    }
     for (std::size_t j = 0; j < length; ++j) {
         if constexpr (Soft) {
             const float g = static_cast<float>(stageGains[j]);
@@ -240,8 +335,13 @@ void Processor::processVector(float* buffer, std::size_t n) {
         }
     } else {
         const double makeup = c.makeup;
+        const bool wide = simd::activeLevel() >= simd::Level::avx2;
         for (unsigned k = 0; k < Channels; ++k) {
             float* x = channel[k];
+            if (wide) {
+                corekernels::makeupAvx2(x, makeup, n);
+                continue;
+            }
             for (std::size_t j = 0; j < n; ++j) {
                 x[j] = static_cast<float>(makeup * x[j]);
             }
@@ -250,7 +350,11 @@ void Processor::processVector(float* buffer, std::size_t n) {
 
     const float ceiling = c.ceiling;
     std::array<float, 2>* gains = gains_.data();
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    if constexpr (Channels == 2) {
+        i = clipStereo(channel[0], channel[1], buffer, gains[0].data(), n, ceiling);
+    }
+    for (; i < n; ++i) {
         for (unsigned k = 0; k < Channels; ++k) {
             float x = channel[k][i];
             const float magnitude = std::fabs(x);

@@ -142,6 +142,7 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
         dry = work;
         stereoBuffer = work;
         midSideBuffer = work;
+        eqLanes.assign(4 * std::size_t{maximumSegment}, 0.0f);
         for (auto& buffer : pathOutput)
             buffer.assign(samples, 0.0f);
         delayLine.assign(std::size_t{channels} * latency, 0.0f);

@@ -73,7 +73,14 @@ private:
     void apply(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
     void applyFactor(std::uint32_t factor);
     void acceptPendingState();
+    // One segment through the whole chain: in block passes (processor_segment.cpp), or
+    // frame by frame at the reference level (processor_segment_reference.cpp).
     void segment(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 count);
+    void segmentReference(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 count);
+    // The segment's output frames [first, first + count) to the output monitor, with a
+    // telemetry record at every window they complete.
+    void meterOutput(const Steinberg::Vst::AudioBusBuffers& output, bool wide, Steinberg::int32 first,
+                     Steinberg::int32 count);
     void sendTelemetry();
     void writeOutputParameters(Steinberg::Vst::ProcessData& data);
     // Gain reduction in dB of one path's smallest gain; 0 while bypassed.
@@ -113,6 +120,7 @@ private:
     std::vector<float> dry;
     std::vector<float> stereoBuffer;
     std::vector<float> midSideBuffer;
+    std::vector<float> eqLanes;  // the block passes' EQ input and output: left, right, mid, side
     std::vector<float> delayLine;
     std::array<std::vector<float>, 3> pathOutput;
 };

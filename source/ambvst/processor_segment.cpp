@@ -1,11 +1,19 @@
 // One segment of a block through the whole chain: sanitised input, the two EQ banks and
 // their blend, the oversampled limiter, alignment and factor cross-fade, the bypass
 // switch to the delayed dry input, TPDF dither, host output, metering and telemetry.
+//
+// Each stage runs over the whole segment before the next one starts; the arithmetic of
+// every sample is that of the frame-by-frame form in processor_segment_reference.cpp (the
+// reference level), so the two give the same output, meters and telemetry bit for bit.
 // Audio thread only; nothing here locks or allocates.
 #include "ambvst/processor.h"
 
+#include "ambvst/cross_fade.h"
+#include "ambvst/segment_kernels.h"
 #include "ambvst/value_tables.h"
+#include "norvik/dsp/frame_delay.h"
 #include "norvik/dsp/telemetry.h"
+#include "simd/dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,88 +26,129 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr double sqrtHalf = 0.7071067811865476;
-
 unsigned pathIndex(std::uint32_t factor) { return factor == 4 ? 2 : factor == 2 ? 1 : 0; }
 
-float readSample(const AudioBusBuffers& bus, bool wide, uint32 channel, int32 frame) {
-    if (wide)
-        return static_cast<float>(bus.channelBuffers64[channel][frame]);
-    return bus.channelBuffers32[channel][frame];
+float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// One host channel into interleaved slot c of `frames` frames; a sample that is not
+// finite as a float becomes 0.
+template <class Sample>
+void readChannel(const Sample* source, float* interleaved, uint32 channels, std::size_t frames) {
+    for (std::size_t k = 0; k < frames; ++k) {
+        interleaved[k * channels] = finiteOrZero(static_cast<float>(source[k]));
+    }
 }
 
-void writeSample(AudioBusBuffers& bus, bool wide, uint32 channel, int32 frame, float value) {
-    if (wide)
-        bus.channelBuffers64[channel][frame] = value;
-    else
-        bus.channelBuffers32[channel][frame] = value;
+template <class Sample>
+void readStereo(const Sample* left, const Sample* right, float* interleaved, std::size_t frames) {
+    for (std::size_t k = 0; k < frames; ++k) {
+        interleaved[2 * k] = finiteOrZero(static_cast<float>(left[k]));
+        interleaved[2 * k + 1] = finiteOrZero(static_cast<float>(right[k]));
+    }
 }
 
-// One sample of the factor cross-fade. Exactly, a * (1 - u) + b * u lies between a and b;
-// in single precision the roundings of the two products and their sum can step an ulp
-// beyond, which with both paths held at the output ceiling would put the sample over it.
-// The result is therefore kept within its two ends.
-float crossFade(float a, float b, float u) {
-    const float y = a * (1.0f - u) + b * u;
-    return std::clamp(y, std::min(a, b), std::max(a, b));
-}
-
-double readBack(const AudioBusBuffers& bus, bool wide, uint32 channel, int32 frame) {
-    if (wide)
-        return bus.channelBuffers64[channel][frame];
-    return bus.channelBuffers32[channel][frame];
+template <class Sample>
+void writeChannel(const float* interleaved, uint32 channels, Sample* target, std::size_t frames) {
+    for (std::size_t k = 0; k < frames; ++k) {
+        target[k] = interleaved[k * channels];
+    }
 }
 
 } // namespace
 
 void Processor::segment(ProcessData& data, int32 start, int32 count) {
+    if (simd::activeLevel() == simd::Level::reference) {
+        segmentReference(data, start, count);
+        return;
+    }
     const uint32 ch = channels;
     const bool wide = data.symbolicSampleSize == kSample64;
+    // Stereo passes four lanes at a time (segment_kernels_avx2.cpp).
+    const bool vectors = ch == 2 && simd::activeLevel() >= simd::Level::avx2;
     const AudioBusBuffers& input = data.inputs[0];
     AudioBusBuffers& output = data.outputs[0];
     const auto frames = static_cast<std::size_t>(count);
 
-    // Input, sanitised: silenced channels read as zeros, non-finite samples become 0.
-    for (std::size_t k = 0; k < frames; ++k) {
+    // Input, sanitised: silenced channels read as zeros, non-finite samples become 0. The
+    // whole segment is read before anything is written, so the host may process in place.
+    const auto silent = [&](uint32 c) { return (input.silenceFlags & (uint64{1} << c)) != 0; };
+    if (ch == 2 && !silent(0) && !silent(1)) {
+        if (wide)
+            readStereo(input.channelBuffers64[0] + start, input.channelBuffers64[1] + start, work.data(), frames);
+        else if (vectors)
+            segmentkernels::readStereoAvx2(input.channelBuffers32[0] + start, input.channelBuffers32[1] + start,
+                                           work.data(), frames);
+        else
+            readStereo(input.channelBuffers32[0] + start, input.channelBuffers32[1] + start, work.data(), frames);
+    } else {
         for (uint32 c = 0; c < ch; ++c) {
-            float x = 0.0f;
-            if ((input.silenceFlags & (uint64{1} << c)) == 0)
-                x = readSample(input, wide, c, start + static_cast<int32>(k));
-            work[k * ch + c] = std::isfinite(x) ? x : 0.0f;
+            if (silent(c)) {
+                for (std::size_t k = 0; k < frames; ++k)
+                    work[k * ch + c] = 0.0f;
+            } else if (wide) {
+                readChannel(input.channelBuffers64[c] + start, work.data() + c, ch, frames);
+            } else {
+                readChannel(input.channelBuffers32[c] + start, work.data() + c, ch, frames);
+            }
         }
     }
     std::memcpy(dry.data(), work.data(), frames * ch * sizeof(float));
-    for (std::size_t k = 0; k < frames; ++k)
-        monitor.input(work[k * ch], ch == 2 ? work[k * ch + 1] : 0.0);
+    monitor.inputBlock(work.data(), ch, frames);
 
-    // The two EQ banks, on left/right and on mid/side.
-    std::memcpy(stereoBuffer.data(), work.data(), frames * ch * sizeof(float));
-    stereoEq.process(stereoBuffer.data(), frames);
-    if (ch == 2) {
-        for (std::size_t k = 0; k < frames; ++k) {
-            const double left = work[2 * k];
-            const double right = work[2 * k + 1];
-            midSideBuffer[2 * k] = static_cast<float>((left + right) * sqrtHalf);
-            midSideBuffer[2 * k + 1] = static_cast<float>((left - right) * sqrtHalf);
-        }
-        midSideEq.process(midSideBuffer.data(), frames);
-    }
-
-    // "EQ channel" glides between the two banks over about 5 ms.
+    // The two EQ banks, on left/right and on mid/side, in one pass over frames of four
+    // lanes: left, right, mid, side.
     const double a = std::exp(-1.0 / (processSetup.sampleRate * 0.005));
     double g = msBlend;
-    for (std::size_t k = 0; k < frames; ++k) {
-        g = (msBlendTarget - g) * (1.0 - a) + g;
-        if (std::fabs(msBlendTarget - g) < 1e-8)
-            g = msBlendTarget;
-        if (ch == 1) {
-            work[k] = stereoBuffer[k];
-            continue;
+    if (ch == 1) {
+        stereoEq.process(work.data(), frames);
+        // "EQ channel" glides all the same.
+        for (std::size_t k = 0; k < frames && g != msBlendTarget; ++k) {
+            g = (msBlendTarget - g) * (1.0 - a) + g;
+            if (std::fabs(msBlendTarget - g) < 1e-8)
+                g = msBlendTarget;
         }
-        const double m = midSideBuffer[2 * k];
-        const double s = midSideBuffer[2 * k + 1];
-        work[2 * k] = static_cast<float>((m + s) * sqrtHalf * g + stereoBuffer[2 * k] * (1.0 - g));
-        work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * g + stereoBuffer[2 * k + 1] * (1.0 - g));
+    } else {
+        float* lanes = eqLanes.data();
+        if (vectors) {
+            segmentkernels::fourLanesAvx2(work.data(), lanes, frames, sqrtHalf);
+        } else {
+            for (std::size_t k = 0; k < frames; ++k) {
+                const float l = work[2 * k];
+                const float r = work[2 * k + 1];
+                const double left = l;
+                const double right = r;
+                lanes[4 * k] = l;
+                lanes[4 * k + 1] = r;
+                lanes[4 * k + 2] = static_cast<float>((left + right) * sqrtHalf);
+                lanes[4 * k + 3] = static_cast<float>((left - right) * sqrtHalf);
+            }
+        }
+        norvik::MasteringEq::processFourLanes(stereoEq, midSideEq, lanes, frames);
+
+        // "EQ channel" glides between the two banks over about 5 ms. Once the glide has
+        // reached its target, each step gives the target back: the gain is then constant.
+        std::size_t k = 0;
+        for (; k < frames && g != msBlendTarget; ++k) {
+            g = (msBlendTarget - g) * (1.0 - a) + g;
+            if (std::fabs(msBlendTarget - g) < 1e-8)
+                g = msBlendTarget;
+            const double m = lanes[4 * k + 2];
+            const double s = lanes[4 * k + 3];
+            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * g + lanes[4 * k] * (1.0 - g));
+            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * g + lanes[4 * k + 1] * (1.0 - g));
+        }
+        const double held = g;
+        const double rest = 1.0 - held;
+        if (vectors) {
+            segmentkernels::blendAvx2(lanes + 4 * k, work.data() + 2 * k, frames - k, sqrtHalf, held, rest);
+            k = frames;
+        }
+        for (; k < frames; ++k) {
+            const double m = lanes[4 * k + 2];
+            const double s = lanes[4 * k + 3];
+            work[2 * k] = static_cast<float>((m + s) * sqrtHalf * held + lanes[4 * k] * rest);
+            work[2 * k + 1] = static_cast<float>((m - s) * sqrtHalf * held + lanes[4 * k + 1] * rest);
+        }
     }
     msBlend = g;
 
@@ -109,44 +158,90 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         dynamics.process(targetFactor, work.data(), pathOutput[pathIndex(targetFactor)].data(), frames);
     monitor.observeGain(bypass ? 1.0 : dynamics.diagnostics(activeFactor).minimumGain);
 
+    // Alignment. A fade that ends inside the segment hands over to the target path, whose
+    // output was computed (and is aligned) for the whole segment; the outgoing path is
+    // aligned for the frames it is heard in.
     const bool soft = raw[ambrel::index(ambrel::Parameter::hardSoft)] != 0;
-    const bool dither = !bypass && raw[ambrel::index(ambrel::Parameter::dither)] == 0 && tpdfActive();
-    const uint32 bits = tpdfBits[static_cast<std::size_t>(
-        norvik::plain(norvik::extra::tpdfTargetBits, extras[norvik::extra::tpdfTargetBits]))];
-    for (std::size_t k = 0; k < frames; ++k) {
-        // A fade that ends inside the segment hands over to the target path, whose output
-        // was computed for the whole segment.
-        const bool fading = fadeRemaining != 0;
-        float* activeFrame = pathOutput[pathIndex(activeFactor)].data() + k * ch;
-        float* targetFrame = pathOutput[pathIndex(targetFactor)].data() + k * ch;
-        dynamics.align(activeFactor, activeFrame, ch, soft);
-        float u = 0.0f;
-        if (fading) {
-            dynamics.align(targetFactor, targetFrame, ch, soft);
-            u = static_cast<float>(fadeLength - fadeRemaining + 1) / static_cast<float>(fadeLength);
+    const std::size_t fading = std::min<std::size_t>(fadeRemaining, frames);
+    float* activeOutput = pathOutput[pathIndex(activeFactor)].data();
+    float* targetOutput = pathOutput[pathIndex(targetFactor)].data();
+    if (fading != 0) {
+        dynamics.alignBlock(activeFactor, activeOutput, fading, soft);
+        dynamics.alignBlock(targetFactor, targetOutput, frames, soft);
+    } else {
+        dynamics.alignBlock(activeFactor, activeOutput, frames, soft);
+    }
+
+    // The bypass delay: afterwards `dry` holds the input of `latency` frames ago.
+    norvik::delayFrames(delayLine.data(), latency, delayIndex, ch, dry.data(), frames);
+
+    // What the host hears: the delayed dry input while bypassed; else the heard path, mixed
+    // with the path fading in while a fade runs, and the TPDF dither.
+    //
+    // While bypassed everything above has run all the same: the EQ filters, the blend, the
+    // limiter paths with their resamplers, envelopes and filter histories, the alignment and
+    // the fade all carry state without end (recursive filters and envelopes never forget
+    // exactly), so switching bypass off can only sound as if the chain had never stopped if
+    // it never did. What bypass leaves out is what only the heard output needs: the mix of
+    // the fade and the dither (whose generator, as before, does not advance while bypassed).
+    // A bypassed block therefore costs what the same settings cost unbypassed, a little less.
+    const float* heard = dry.data();
+    if (!bypass) {
+        float* mix = work.data();
+        for (std::size_t k = 0; k < fading; ++k) {
+            const std::uint32_t remaining = fadeRemaining - static_cast<std::uint32_t>(k);
+            const float u = static_cast<float>(fadeLength - remaining + 1) / static_cast<float>(fadeLength);
+            for (uint32 c = 0; c < ch; ++c)
+                mix[k * ch + c] = crossFade(activeOutput[k * ch + c], targetOutput[k * ch + c], u);
         }
-        const int32 frame = start + static_cast<int32>(k);
+        const float* rest = fading != 0 ? targetOutput : activeOutput;
+        std::memcpy(mix + fading * ch, rest + fading * ch, (frames - fading) * ch * sizeof(float));
+        if (raw[ambrel::index(ambrel::Parameter::dither)] == 0 && tpdfActive()) {
+            const uint32 bits = tpdfBits[static_cast<std::size_t>(
+                norvik::plain(norvik::extra::tpdfTargetBits, extras[norvik::extra::tpdfTargetBits]))];
+            tpdf.addNoise(mix, ch, frames, bits);
+        }
+        heard = mix;
+    }
+    if (vectors && !wide) {
+        segmentkernels::writeStereoAvx2(heard, output.channelBuffers32[0] + start, output.channelBuffers32[1] + start,
+                                        frames);
+    } else {
         for (uint32 c = 0; c < ch; ++c) {
-            const float y = fading ? crossFade(activeFrame[c], targetFrame[c], u) : activeFrame[c];
-            float& delayed = delayLine[std::size_t{delayIndex} * ch + c];
-            const float d = delayed;
-            delayed = dry[k * ch + c];
-            float out = y;
-            if (bypass)
-                out = d;
-            else if (dither)
-                out = static_cast<float>(static_cast<double>(y) + tpdf.noise(c, bits));
-            writeSample(output, wide, c, frame, out);
+            if (wide)
+                writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames);
+            else
+                writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames);
         }
+    }
 
-        const double left = readBack(output, wide, 0, frame);
-        const double right = ch == 2 ? readBack(output, wide, 1, frame) : 0.0;
-        if (monitor.output(left, right))
-            sendTelemetry();
-
-        delayIndex = delayIndex + 1 == latency ? 0 : delayIndex + 1;
-        if (fading && --fadeRemaining == 0)
+    // Metering reads the output back from the host's buffers, as the frame-by-frame form
+    // does. A fade ending inside the segment changes the factor the telemetry names, so the
+    // frames before and after its end are metered apart.
+    if (fading != 0) {
+        meterOutput(output, wide, start, static_cast<int32>(fading));
+        fadeRemaining -= static_cast<std::uint32_t>(fading);
+        if (fadeRemaining == 0)
             activeFactor = fadeFactor = targetFactor;
+    }
+    meterOutput(output, wide, start + static_cast<int32>(fading), static_cast<int32>(frames - fading));
+}
+
+void Processor::meterOutput(const AudioBusBuffers& output, bool wide, int32 first, int32 count) {
+    const bool stereo = channels == 2;
+    auto remaining = static_cast<std::size_t>(count);
+    std::size_t at = static_cast<std::size_t>(first);
+    while (remaining != 0) {
+        bool completed = false;
+        const std::size_t taken =
+            wide ? monitor.outputRun(output.channelBuffers64[0] + at, stereo ? output.channelBuffers64[1] + at : nullptr,
+                                     remaining, completed)
+                 : monitor.outputRun(output.channelBuffers32[0] + at, stereo ? output.channelBuffers32[1] + at : nullptr,
+                                     remaining, completed);
+        if (completed)
+            sendTelemetry();
+        at += taken;
+        remaining -= taken;
     }
 }
 

@@ -31,7 +31,7 @@ void toPlanar(const double* interleaved, int channels, std::size_t frames, Sampl
         Sample* left = planes[0];
         Sample* right = planes[1];
         if constexpr (sizeof(Sample) == sizeof(float)) {
-            if (level == simd::Level::avx2)
+            if (level >= simd::Level::avx2)
                 i = toPlanarStereoAvx2(interleaved, frames, left, right);
             for (; i + 2 <= frames; i += 2) {
                 const __m128 first = _mm_cvtpd_ps(_mm_loadu_pd(interleaved + 2 * i));      // L0 R0 0 0
@@ -68,7 +68,7 @@ void fromPlanar(const Sample* const* planes, int channels, std::size_t frames, d
         const Sample* left = planes[0];
         const Sample* right = planes[1];
         if constexpr (sizeof(Sample) == sizeof(float)) {
-            if (level == simd::Level::avx2)
+            if (level >= simd::Level::avx2)
                 i = fromPlanarStereoAvx2(left, right, frames, interleaved);
             for (; i + 4 <= frames; i += 4) {
                 const __m128 l = _mm_loadu_ps(left + i);

@@ -10,10 +10,10 @@ namespace {
 #ifdef NORVIK_SIMD_LEVEL_CAP
 constexpr int buildCap = NORVIK_SIMD_LEVEL_CAP;
 #else
-constexpr int buildCap = static_cast<int>(Level::avx2);
+constexpr int buildCap = static_cast<int>(Level::fma);
 #endif
 
-std::atomic<int> cap{static_cast<int>(Level::avx2)};
+std::atomic<int> cap{static_cast<int>(Level::fma)};
 
 // The extended control register XCR0: which register states the operating system saves.
 unsigned long long enabledStates() {
@@ -37,10 +37,11 @@ Level detect() {
     if ((enabledStates() & 0x6) != 0x6) {
         return Level::sse2;
     }
+    const bool fma = (c & bit_FMA) != 0;  // leaf 1, like AVX itself
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & bit_AVX2) == 0) {
         return Level::sse2;
     }
-    return Level::avx2;
+    return fma ? Level::fma : Level::avx2;
 }
 
 } // namespace
@@ -53,6 +54,8 @@ const char* name(Level level) {
         return "sse2";
     case Level::avx2:
         return "avx2";
+    case Level::fma:
+        return "fma";
     }
     return "unknown";
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -229,6 +231,78 @@ TEST(OutputMonitor, PrepareStartsAfresh) {
     EXPECT_EQ(t.attenuation, 0.0f);
     EXPECT_EQ(t.inputPeak[0], 0.0f);
     EXPECT_TRUE(allZero(t.waveLeft, 1024));
+}
+
+// The block forms (inputBlock, outputRun) against input() and output() frame by frame: the
+// same records bit for bit, over blocks of many sizes so that the rings wrap and windows end
+// at every offset, with samples that are not finite, negative zeros, subnormals and values
+// beyond the float range.
+TEST(OutputMonitor, BlockFormsMatchFrameByFrame) {
+    const struct {
+        double rate;
+        unsigned channels;
+        bool wide;  // 64-bit output samples
+    } cases[] = {{44100, 2, false}, {8000, 2, false}, {48000, 1, false}, {44100, 2, true}, {96000, 1, true}};
+    const std::size_t blocks[] = {512, 1, 3, 7, 1025, 333, 2, 64, 4, 5};
+    const float awkward[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -0.0f, 1e-42f, -3e-39f, 0.0f};
+    const std::size_t frames = 20000;
+    for (const auto& c : cases) {
+        // Planar channels (left, right) of a loud signal, every 97th sample awkward.
+        std::vector<float> planar[2];
+        for (unsigned k = 0; k < 2; ++k) {
+            planar[k].resize(frames);
+            for (std::size_t n = 0; n < frames; ++n) {
+                planar[k][n] = n % 97 == k ? awkward[(n / 97) % std::size(awkward)]
+                                           : static_cast<float>(0.9 * std::sin(0.01 * (n + 1) * (k + 1)));
+            }
+        }
+        std::vector<double> planarWide[2] = {{planar[0].begin(), planar[0].end()}, {planar[1].begin(), planar[1].end()}};
+        planarWide[0][5000] = 1e300;  // beyond the float range
+        planarWide[1][6001] = -1e300;
+
+        OutputMonitor blockwise;
+        OutputMonitor framewise;
+        blockwise.prepare(c.rate, c.channels);
+        framewise.prepare(c.rate, c.channels);
+        std::vector<Telemetry> expected;
+        std::vector<Telemetry> actual;
+        std::vector<float> interleaved;
+        std::size_t start = 0;
+        for (std::size_t b = 0; start < frames; ++b) {
+            const std::size_t size = std::min(blocks[b % std::size(blocks)], frames - start);
+            interleaved.assign(size * c.channels, 0.0f);
+            for (std::size_t n = 0; n < size; ++n) {
+                for (unsigned k = 0; k < c.channels; ++k) interleaved[n * c.channels + k] = planar[k][start + n];
+                framewise.input(planar[0][start + n], c.channels == 2 ? planar[1][start + n] : 0.0);
+            }
+            blockwise.inputBlock(interleaved.data(), c.channels, size);
+            for (std::size_t n = 0; n < size; ++n) {
+                const double left = c.wide ? planarWide[0][start + n] : planar[0][start + n];
+                const double right = c.wide ? planarWide[1][start + n] : planar[1][start + n];
+                if (framewise.output(left, c.channels == 2 ? right : 0.0)) expected.push_back(framewise.frame(0.5f));
+            }
+            for (std::size_t at = start; at < start + size;) {
+                bool completed = false;
+                const std::size_t rest = start + size - at;
+                at += c.wide ? blockwise.outputRun(planarWide[0].data() + at,
+                                                   c.channels == 2 ? planarWide[1].data() + at : nullptr, rest, completed)
+                             : blockwise.outputRun(planar[0].data() + at, c.channels == 2 ? planar[1].data() + at : nullptr,
+                                                   rest, completed);
+                if (completed) actual.push_back(blockwise.frame(0.5f));
+            }
+            start += size;
+        }
+        expected.push_back(framewise.frame(0.5f));  // the window under way
+        actual.push_back(blockwise.frame(0.5f));
+        const std::string where = std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch" +
+                                  (c.wide ? ", 64-bit" : "");
+        ASSERT_EQ(expected.size(), actual.size()) << where;
+        EXPECT_GT(expected.size(), 5u) << where;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&expected[i], &actual[i], sizeof(Telemetry)), 0) << where << ", record " << i;
+        }
+    }
 }
 
 TEST(OutputMonitor, MeteringAllocatesNothing) {

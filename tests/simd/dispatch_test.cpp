@@ -17,7 +17,8 @@ Level uncapped() { return lower(simd::supportedLevel(), simd::highestBuiltLevel(
 TEST(Dispatch, DetectionAgreesWithTheCompilersView) {
     // GCC's own CPU model (which also checks that the system saves the AVX state).
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    EXPECT_EQ(simd::supportedLevel(), avx2 ? Level::avx2 : Level::sse2);
+    const bool fma = __builtin_cpu_supports("fma") != 0;
+    EXPECT_EQ(simd::supportedLevel(), !avx2 ? Level::sse2 : fma ? Level::fma : Level::avx2);
     EXPECT_EQ(simd::activeLevel(), uncapped());
 }
 

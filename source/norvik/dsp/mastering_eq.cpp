@@ -106,6 +106,26 @@ void MasteringEq::reset() {
 
 void MasteringEq::process(float* interleaved, std::uint64_t frames) {
     if (interleaved == nullptr) return;
+    const simd::Level level = simd::activeLevel();
+    if (level == simd::Level::reference) {
+        processReference(interleaved, frames);
+    } else {
+        processLanes(level, this, interleaved, nullptr, nullptr, frames);
+    }
+}
+
+void MasteringEq::processPair(MasteringEq& a, float* aInterleaved, MasteringEq& b, float* bInterleaved,
+                              std::uint64_t frames) {
+    const simd::Level level = simd::activeLevel();
+    if (level == simd::Level::reference) {
+        if (aInterleaved != nullptr) a.processReference(aInterleaved, frames);
+        if (bInterleaved != nullptr) b.processReference(bInterleaved, frames);
+    } else {
+        processLanes(level, &a, aInterleaved, &b, bInterleaved, frames);
+    }
+}
+
+void MasteringEq::processReference(float* interleaved, std::uint64_t frames) {
     const unsigned used = channels;
     for (std::uint64_t n = 0; n < frames; ++n) {
         for (unsigned c = 0; c < used; ++c) {

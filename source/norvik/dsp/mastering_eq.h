@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd/dispatch.h"
+
 #include <cstdint>
 
 namespace norvik {
@@ -62,6 +64,18 @@ public:
     // ignored.
     void process(float* interleaved, std::uint64_t frames);
 
+    // a.process(aInterleaved, frames), then b.process(bInterleaved, frames), with the same
+    // results bit for bit; above the reference level the channels of both equalisers run
+    // side by side in one vector pass. a and b are distinct equalisers.
+    static void processPair(MasteringEq& a, float* aInterleaved, MasteringEq& b, float* bInterleaved,
+                            std::uint64_t frames);
+
+    // Frames of four lanes (left, right, mid, side), in place: lanes 0 and 1 through the
+    // two channels of stereo, lanes 2 and 3 through those of midSide, with the results that
+    // stereo.process() and midSide.process() give for the same samples as interleaved pairs.
+    // Both equalisers must be prepared for two channels.
+    static void processFourLanes(MasteringEq& stereo, MasteringEq& midSide, float* lanes, std::uint64_t frames);
+
     // Magnitude of one band of channel 0 at a frequency, from its target coefficients.
     double response(unsigned band, double frequency) const;
 
@@ -81,6 +95,17 @@ public:
 
 private:
     void computeTargets(unsigned channel, unsigned band, bool immediate);
+    // The scalar loop: the reference level, and the vector form's fallback.
+    void processReference(float* interleaved, std::uint64_t frames);
+    // The vector form of processPair (mastering_eq_lanes.cpp); either equaliser may be
+    // absent (null, or with a null buffer).
+    static void processLanes(simd::Level level, MasteringEq* a, float* aInterleaved, MasteringEq* b,
+                             float* bInterleaved, std::uint64_t frames);
+    // One run of at most 256 frames of four lanes from in to out: lane l through channel
+    // channels[l] of eqs[l], the first `used` lanes kept. False (and nothing changed) when
+    // the run needs the scalar loop.
+    static bool runLanes(simd::Level level, MasteringEq* const* eqs, const unsigned* channels, unsigned used,
+                         const float* in, float* out, std::size_t frames);
 
     BandFilter filters[maximumChannels][bandCount];
     Band bands[maximumChannels][bandCount];

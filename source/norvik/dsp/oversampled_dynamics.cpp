@@ -1,5 +1,6 @@
 #include "norvik/dsp/oversampled_dynamics.h"
 
+#include "norvik/dsp/frame_delay.h"
 #include "norvik/dsp/oversampling_factor.h"
 
 #include <algorithm>
@@ -12,13 +13,10 @@ constexpr unsigned nominalFactors[OversampledDynamics::pathCount] = {1, 2, 4};
 
 float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
-// The core's SOFT upsampler rounds its sums to single precision: samples near the top
-// of the float range overflow there and leave the detector at infinity, muting the path
-// for good (and NaN reaches the output). Bounded to +-1e30 (+600 dBFS), far above any
-// real signal, every product inside the core stays finite.
-constexpr float coreInputLimit = 1e30f;
-
-float coreSample(float x) { return std::isfinite(x) ? std::clamp(x, -coreInputLimit, coreInputLimit) : 0.0f; }
+float coreSample(float x) {
+    constexpr float limit = OversampledDynamics::coreInputLimit;
+    return std::isfinite(x) ? std::clamp(x, -limit, limit) : 0.0f;
+}
 
 std::uint32_t nextSlot(std::uint32_t position) {
     return position + 1 == filterTaps ? 0 : position + 1;
@@ -99,6 +97,7 @@ bool OversampledDynamics::prepare(double rate, unsigned channels, std::uint64_t 
         latency_ = std::max(latency_, path.latency);
         if (path.factor > 1) {
             path.oversampled.assign(path.factor * maximumBlock_ * channels_, 0.0f);
+            prepareVectorForms(path);
         }
     }
     for (Path& path : paths_) {
@@ -133,13 +132,18 @@ void OversampledDynamics::process(unsigned factor, const float* input, float* ou
         return;
     }
     // The whole input is read before any output is written, so the two may alias.
-    if (channels_ == 2) {
+    const simd::Level level = simd::activeLevel();
+    if (level != simd::Level::reference) {
+        interpolateVector(level, path, input, n);
+    } else if (channels_ == 2) {
         interpolate<2>(path, input, n);
     } else {
         interpolate<1>(path, input, n);
     }
     path.core.process(path.oversampled.data(), n * path.factor);
-    if (channels_ == 2) {
+    if (level != simd::Level::reference) {
+        decimateVector(level, path, output, n);
+    } else if (channels_ == 2) {
         decimate<2>(path, output, n);
     } else {
         decimate<1>(path, output, n);
@@ -210,6 +214,20 @@ void OversampledDynamics::align(unsigned factor, float* frame, unsigned count, b
     }
     if (path.padding > 0) {
         delayFrame(path.padDelay, path.padding, path.padPosition, channels_, frame, count);
+    }
+}
+
+void OversampledDynamics::alignBlock(unsigned factor, float* interleaved, std::size_t frames, bool soft) {
+    Path& path = paths_[pathIndex(factor)];
+    if (interleaved == nullptr) {
+        return;
+    }
+    // The two delays in series: all frames through the first, then through the second.
+    if (!soft && path.softAlignment > 0) {
+        delayFrames(path.softDelay.data(), path.softAlignment, path.softPosition, channels_, interleaved, frames);
+    }
+    if (path.padding > 0) {
+        delayFrames(path.padDelay.data(), path.padding, path.padPosition, channels_, interleaved, frames);
     }
 }
 

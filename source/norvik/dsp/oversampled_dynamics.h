@@ -4,6 +4,7 @@
 #include "ambrel/parameters.h"
 #include "ambrel/processor.h"
 #include "norvik/dsp/oversampling_filter.h"
+#include "simd/dispatch.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,11 @@ public:
     static constexpr std::uint64_t largestBlock = 8192;
     static constexpr unsigned maximumChannels = 2;
     static constexpr unsigned pathCount = 3;
+    // The core's SOFT upsampler rounds its sums to single precision: samples near the top
+    // of the float range overflow there and leave the detector at infinity, muting the path
+    // for good (and NaN reaches the output). Bounded to +-1e30 (+600 dBFS), far above any
+    // real signal, every product inside the core stays finite.
+    static constexpr float coreInputLimit = 1e30f;
 
     struct Path {
         ambrel::Processor core;
@@ -42,6 +48,13 @@ public:
         std::uint32_t softPosition = 0;
         std::uint32_t padPosition = 0;
         std::uint32_t latency = 0;  // own latency in host frames, before padding
+        // The vector forms' scratch (empty at factor 1): the input with the history the
+        // interpolator reads, its taps per output lane, the decimator's input split by
+        // phase and channel with its history, and its output per channel.
+        std::vector<float> linearInput;
+        alignas(16) std::array<float, 16 * 8> laneTaps{};
+        std::vector<float> phaseInput;
+        std::vector<float> decimated;
     };
 
     // 4 -> 2, 2 -> 1, any other factor -> 0.
@@ -73,6 +86,10 @@ public:
     // every call, even for count 0, so that they stay in step with the audio.
     void align(unsigned factor, float* frame, unsigned count, bool soft);
 
+    // align() for `frames` consecutive interleaved frames of every channel, in place: the
+    // same delays, advanced by frames.
+    void alignBlock(unsigned factor, float* interleaved, std::size_t frames, bool soft);
+
     // Clears the running state of every path, or of the selected path only.
     void reset();
     void reset(unsigned factor);
@@ -95,6 +112,10 @@ private:
     static void interpolate(Path& path, const float* input, std::size_t frames);
     template <std::size_t Channels>
     static void decimate(Path& path, float* output, std::size_t frames);
+    // The same filters in vector form, bit for bit (oversampled_dynamics_vector.cpp).
+    void prepareVectorForms(Path& path);
+    void interpolateVector(simd::Level level, Path& path, const float* input, std::size_t frames);
+    void decimateVector(simd::Level level, Path& path, float* output, std::size_t frames);
     // Clips decimated output at the core's ceiling.
     static void holdCeiling(const Path& path, float* output, std::size_t samples);
 

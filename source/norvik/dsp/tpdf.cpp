@@ -26,4 +26,25 @@ double Tpdf::noise(unsigned channel, unsigned bits) {
     return (u1 - u2) * std::ldexp(1.0, 1 - b);
 }
 
+void Tpdf::addNoise(float* interleaved, unsigned channels, std::size_t frames, unsigned bits) {
+    const int b = static_cast<int>(std::clamp(bits, 16u, 24u));
+    const double scale = std::ldexp(1.0, 1 - b);
+    // Each channel draws from its own generator, so the channels can run one after the other.
+    for (unsigned c = 0; c < channels; ++c) {
+        std::uint32_t s = state[c & 1u];
+        float* x = interleaved + c;
+        for (std::size_t k = 0; k < frames; ++k) {
+            double u[2];
+            for (double& v : u) {
+                s ^= s << 13;
+                s ^= s >> 17;
+                s ^= s << 5;
+                v = static_cast<double>(s) * 0x1p-32;
+            }
+            x[k * channels] = static_cast<float>(static_cast<double>(x[k * channels]) + (u[0] - u[1]) * scale);
+        }
+        state[c & 1u] = s;
+    }
+}
+
 } // namespace norvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace norvik {
@@ -24,6 +25,11 @@ public:
     // word of `bits` bits (below 16 counts as 16, above 24 as 24). Advances that
     // channel's generator twice.
     double noise(unsigned channel, unsigned bits);
+
+    // For `frames` interleaved frames of `channels` (1 or 2), each sample x becomes
+    // float(x + noise(c, bits)) for its channel c, frame after frame: the same values and
+    // generator steps as calling noise() sample by sample.
+    void addNoise(float* interleaved, unsigned channels, std::size_t frames, unsigned bits);
 
 private:
     std::uint32_t state[2];

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+// AVX2 forms of the segment's element-wise passes over stereo frames (processor_segment.cpp):
+// each element with the operations of the loop it stands for, so the same floats come out.
+// Called only when simd::activeLevel() is avx2 or above. Internal to ambvst.
+namespace ambvst::segmentkernels {
+
+// interleaved[2k], interleaved[2k + 1] = left[k], right[k], each 0 where not finite.
+void readStereoAvx2(const float* left, const float* right, float* interleaved, std::size_t frames);
+
+// Frames of four lanes from interleaved stereo: left, right, float((left + right) * scale),
+// float((left - right) * scale), the sums in double.
+void fourLanesAvx2(const float* stereo, float* lanes, std::size_t frames, double scale);
+
+// The blend at a held gain g: stereo[2k] = float((m + s) * scale * g + l * rest) and
+// stereo[2k + 1] = float((m - s) * scale * g + r * rest) from the lanes l, r, m, s of frame k,
+// in double, evaluated from left to right.
+void blendAvx2(const float* lanes, float* stereo, std::size_t frames, double scale, double g, double rest);
+
+// left[k], right[k] = interleaved[2k], interleaved[2k + 1].
+void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames);
+
+} // namespace ambvst::segmentkernels

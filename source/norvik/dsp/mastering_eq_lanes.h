@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+
+// The mastering EQ's vector form (mastering_eq_lanes.cpp): up to four channels' filter
+// chains, from one or two equalisers, run side by side with one vector lane per channel.
+// Internal to norvik/dsp.
+namespace norvik::eqlanes {
+
+inline constexpr unsigned laneCount = 4;
+inline constexpr unsigned bandCount = 4;
+
+// Every filter of the lanes as structure of arrays, [band][lane]. The kernels run each
+// lane with exactly the operations, in exactly the order, of MasteringEq's scalar loop.
+struct alignas(32) Bank {
+    double g[bandCount][laneCount];
+    double k[bandCount][laneCount];
+    double m[bandCount][laneCount];
+    double targetG[bandCount][laneCount];
+    double targetK[bandCount][laneCount];
+    double targetM[bandCount][laneCount];
+    double s1[bandCount][laneCount];
+    double s2[bandCount][laneCount];
+    // While settled: the three filter coefficients every sample computes from g and k.
+    double a1[bandCount][laneCount];
+    double a2[bandCount][laneCount];
+    double a3[bandCount][laneCount];
+    double smoothing[laneCount];
+};
+
+// Runs `frames` frames, four floats per frame (lane by lane), from in to out (distinct
+// buffers), updating s1 and s2 and, unless settled, g, k and m. settled promises that no
+// coefficient moves any more (each glide step leaves g, k and m as they are) and that a1,
+// a2 and a3 hold their values.
+//
+// The kernels leave out the scalar loop's per-sample test for a filter that blew up and
+// return false instead when anything in the run was not finite, or when an output does
+// not fit single precision; the caller then discards the bank and runs the scalar loop
+// over the same input (see mastering_eq_lanes.cpp for why that test suffices).
+bool runSse2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
+bool runAvx2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
+
+} // namespace norvik::eqlanes
