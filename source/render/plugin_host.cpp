@@ -94,9 +94,4 @@ bool PluginHost::start(double sampleRate, int channels, int blockSize, bool wide
     return true;
 }
 
-bool PluginHost::syncController() const {
-    const auto calls = mainThreadCalls();
-    return instance->syncControllerState() == kResultOk;
-}
-
 } // namespace norvikrender

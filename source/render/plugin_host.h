@@ -75,9 +75,6 @@ public:
     // False with the reason in error when the plug-in refuses any step.
     bool start(double sampleRate, int channels, int blockSize, bool wide, std::string& error);
 
-    // The controller takes the processor's current state (after a preset was loaded).
-    bool syncController() const;
-
 private:
     PluginHost() = default;
 

@@ -125,8 +125,10 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
         auto plugin = openPlugin(module, error);
         if (!plugin)
             return fail(env.err, exitPlugin, error);
-        if (options.listParameters)
+        if (options.listParameters) {
+            const auto calls = plugin->mainThreadCalls();
             env.out << ParameterCatalog(plugin->controller()).listing();
+        }
         if (options.listPresets)
             env.out << presetListing(pluginPresetFolders(module, plugin->vendor(), plugin->className()));
         return exitDone;
