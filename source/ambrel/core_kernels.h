@@ -31,4 +31,28 @@ void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t fram
 // x[j] = float(makeup * x[j]) for j < length.
 void makeupAvx2(float* x, double makeup, std::size_t length);
 
+// Where the gain law is 1 and where it is its power form pow(envelope, -0.98) * slopeGain:
+// envelope <= unityUpTo and envelope >= powerFrom (unityUpTo < powerFrom; in between, the
+// soft knee's own law).
+struct ReductionLaw {
+    double unityUpTo;
+    double powerFrom;
+    double slopeGain;
+};
+
+// The gains of one stage from its envelopes (reduction_gains_loops.h): gains[j] = 1 where
+// the law is 1, an approximation of the power form where every float the core derives from
+// the gain comes out as with the library's pow (the stage outputs float((g * s) * makeup)
+// of left and, if not null, right, and the meter values float(g * pair) with pair
+// pairs[2j + k] for each channel k in use, or 1 where pairs is null), and NaN everywhere
+// else, for the caller to compute with the library. Returns how many gains are NaN.
+std::size_t reductionGainsAvx2(const double* envelopes, std::size_t length, const ReductionLaw& law,
+                               const double* left, const double* right, double makeup, const float* pairs,
+                               double* gains);
+// The same at the fma level (reduction_gains_fma.cpp): other gains may be kept, but every
+// gain kept gives the same floats.
+std::size_t reductionGainsFma(const double* envelopes, std::size_t length, const ReductionLaw& law,
+                              const double* left, const double* right, double makeup, const float* pairs,
+                              double* gains);
+
 } // namespace ambrel::corekernels

@@ -227,6 +227,21 @@ double envelopeAndGains(const double* levels, std::size_t length, double envelop
     return static_cast<double>(e);
 }
 
+// levels[j] becomes the envelope after sample j: advanceEnvelope() applied to every level in
+// turn from `envelope`, the same chain as envelopeAndGains without the gain law; returns the
+// last envelope.
+double envelopesInPlace(double* levels, std::size_t length, double envelope, double attack) {
+    Extended e = envelope;
+    const Extended a = attack;
+    for (std::size_t j = 0; j < length; ++j) {
+        const Extended level = levels[j];
+        const double next = level > e ? static_cast<double>(e + (level - e) * a) : static_cast<double>(e * releaseFactor);
+        levels[j] = next;
+        e = next;
+    }
+    return static_cast<double>(e);
+}
+
 } // namespace
 
 template <unsigned Channels, bool Soft>
@@ -263,12 +278,30 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
         }
     }
 
-    if constexpr (Soft) {
-        diagnostics_.softEnvelope = envelopeAndGains(levels, length, diagnostics_.softEnvelope, c.softAttack,
-                                                     stageGains, [&c](double e) { return softKneeGain(e, c); });
+    const auto law = [&c](double e) { return Soft ? softKneeGain(e, c) : mainGain(e, c); };
+    double& envelope = Soft ? diagnostics_.softEnvelope : diagnostics_.mainEnvelope;
+    const double attack = Soft ? c.softAttack : c.mainAttack;
+    if (wide) {
+        // The envelopes first, then the gain law over the whole block in vector form; the
+        // gains it leaves undecided (NaN) come from the law itself.
+        envelope = envelopesInPlace(levels, length, envelope, attack);
+        const corekernels::ReductionLaw reduction =
+            Soft ? corekernels::ReductionLaw{c.kneeLow, c.kneeHigh, c.slopeGain}
+                 : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
+        // The soft stage's meter value is float(gain); the main stage's scales the pair.
+        const float* pairs = Soft ? nullptr : gains_[0].data();
+        const auto kernel = simd::activeLevel() >= simd::Level::fma ? corekernels::reductionGainsFma
+                                                                     : corekernels::reductionGainsAvx2;
+        if (kernel(levels, length, reduction, samples[0], Channels == 2 ? samples[1] : nullptr, c.makeup, pairs,
+                   stageGains) != 0) {
+            for (std::size_t j = 0; j < length; ++j) {
+                if (std::isnan(stageGains[j])) {
+                    stageGains[j] = law(levels[j]);
+                }
+            }
+        }
     } else {
-        diagnostics_.mainEnvelope = envelopeAndGains(levels, length, diagnostics_.mainEnvelope, c.mainAttack,
-                                                     stageGains, [&c](double e) { return mainGain(e, c); });
+        envelope = envelopeAndGains(levels, length, envelope, attack, stageGains, law);
     }
 
     for (unsigned k = 0; k < Channels; ++k) {

@@ -1,0 +1,22 @@
+// Compiled for AVX2 without FMA (see cmake/ProjectOptions.cmake); called only when
+// simd::activeLevel() is avx2 or above. The kernel and its error bound are in
+// reduction_gains_loops.h.
+#include <immintrin.h>
+
+namespace ambrel::corekernels {
+namespace {
+
+struct Ops {
+    static __m256d mulAdd(__m256d a, __m256d b, __m256d c) { return _mm256_add_pd(_mm256_mul_pd(a, b), c); }
+};
+
+} // namespace
+} // namespace ambrel::corekernels
+
+#include "ambrel/reduction_gains_loops.h"
+
+std::size_t ambrel::corekernels::reductionGainsAvx2(const double* envelopes, std::size_t length,
+                                                    const ReductionLaw& law, const double* left, const double* right,
+                                                    double makeup, const float* pairs, double* gains) {
+    return reductionGains<Ops>(envelopes, length, law, left, right, makeup, pairs, gains);
+}

@@ -1,0 +1,219 @@
+#include "ambrel/core_kernels.h"
+#include "ambrel/gain_law.h"
+
+#include "exactness_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ambrel::corekernels::ReductionLaw;
+using namespace ambrel::testing;
+
+using Kernel = std::size_t (*)(const double*, std::size_t, const ReductionLaw&, const double*, const double*, double,
+                               const float*, double*);
+
+struct KernelAtLevel {
+    simd::Level level;
+    Kernel kernel;
+};
+
+// The kernels this CPU runs.
+std::vector<KernelAtLevel> kernels() {
+    std::vector<KernelAtLevel> runnable;
+    for (const KernelAtLevel& k : {KernelAtLevel{simd::Level::avx2, ambrel::corekernels::reductionGainsAvx2},
+                                   KernelAtLevel{simd::Level::fma, ambrel::corekernels::reductionGainsFma}}) {
+        if (static_cast<int>(simd::supportedLevel()) >= static_cast<int>(k.level)) {
+            runnable.push_back(k);
+        }
+    }
+    return runnable;
+}
+
+double libraryGain(double envelope, double slopeGain) { return std::pow(envelope, -0.98) * slopeGain; }
+
+// A main-stage law with the given threshold: 1 up to it, the power form above.
+ReductionLaw mainLaw(double threshold, double slopeGain) {
+    return {threshold, std::nextafter(threshold, HUGE_VAL), slopeGain};
+}
+
+// The approximation itself: with every sample and pair zero, every float derived from a
+// gain is zero, so the kernel keeps every gain of the power form.
+TEST(ReductionGains, PowerFormStaysWithinItsBoundOfTheLibrary) {
+    if (kernels().empty()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    std::vector<double> envelopes = {
+        0x1p-126, 0x1p126, 1.0, 0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bcep+0, std::nextafter(1.0, 0.0), 0.5, 2.0, 1e-30,
+        1e30,     3.0e-5,  7.25};
+    Noise noise(7);
+    while (envelopes.size() < 400004) {
+        envelopes.push_back(std::exp2(126.0 * noise.uniform()));  // log-uniform over the domain
+    }
+    const std::vector<double> zeros(envelopes.size(), 0.0);
+    const std::vector<float> zeroPairs(2 * envelopes.size(), 0.0f);
+    std::vector<double> gains(envelopes.size());
+    for (const KernelAtLevel& k : kernels()) {
+        for (double slopeGain : {1.0, 0.0125, 0.7}) {
+            const std::size_t undecided = k.kernel(envelopes.data(), envelopes.size(), mainLaw(0x1p-127, slopeGain),
+                                                   zeros.data(), zeros.data(), 0.9, zeroPairs.data(), gains.data());
+            ASSERT_EQ(undecided, 0u);
+            double worst = 0.0;
+            for (std::size_t j = 0; j < envelopes.size(); ++j) {
+                const double library = libraryGain(envelopes[j], slopeGain);
+                worst = std::max(worst, std::fabs(gains[j] / library - 1.0));
+            }
+            // The proven bound is 2^-45 against the exact power, plus the library's own error.
+            EXPECT_LT(worst, 0x1p-44) << simd::name(k.level) << ", slope gain " << slopeGain;
+        }
+    }
+}
+
+// Where the law is 1, where it is not the power form and where the power form is outside
+// the kernel's domain, and a sample or meter value on a float rounding boundary.
+TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
+    if (kernels().empty()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    constexpr double makeup = 1.25;
+    constexpr double slopeGain = 0.5;
+    constexpr double envelope = 3.0;
+    const double gain = libraryGain(envelope, slopeGain);
+    // Halfway between the floats 0.75 and its successor: a tie for float().
+    const double tie = (0.75 + static_cast<double>(std::nextafter(0.75f, 1.0f))) / 2.0;
+    struct Case {
+        const char* what;
+        double envelope;
+        double left;
+        double right;
+        float pair;
+        bool decided;
+        double expected;  // the decided gain where it is exact
+        double slope = slopeGain;
+        bool rightPairOnly = false;  // the pair goes to the right channel, the left keeps 1
+    };
+    const Case cases[] = {
+        {"in reduction, ordinary sample", envelope, 0.31, -0.2, 1.0f, true, 0.0},
+        {"below the threshold", 0.05, 0.31, 0.21, 1.0f, true, 1.0},
+        {"at the threshold", 0.1, 0.31, 0.21, 1.0f, true, 1.0},
+        {"left output on a tie", envelope, tie / (gain * makeup), 0.21, 1.0f, false, 0.0},
+        {"right output on a tie", envelope, 0.31, -tie / (gain * makeup), 1.0f, false, 0.0},
+        // A slope gain that puts gain * 0.75 on the tie.
+        {"meter value on a tie", envelope, 0.31, 0.2, 0.75f, false, 0.0, tie / (libraryGain(envelope, 1.0) * 0.75)},
+        {"right meter value on a tie", envelope, 0.31, 0.2, 0.75f, false, 0.0,
+         tie / (libraryGain(envelope, 1.0) * 0.75), true},
+        {"above the domain", 0x1p127, 0.31, 0.21, 1.0f, false, 0.0},
+    };
+    for (const KernelAtLevel& k : kernels()) {
+        for (Environment environment : environments) {
+            EnvironmentScope scope(environment);
+            for (const Case& c : cases) {
+                const ReductionLaw law = mainLaw(0.1, c.slope);
+                // The case in every lane position of a group, ordinary lanes beside it, and a
+                // tail of two that the kernel leaves to the library.
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    std::vector<double> envelopes(6, envelope), left(6, 0.31), right(6, 0.21), gains(6, -1.0);
+                    std::vector<float> pairs(12, 1.0f);
+                    envelopes[lane] = c.envelope;
+                    left[lane] = c.left;
+                    right[lane] = c.right;
+                    pairs[2 * lane + 1] = c.pair;
+                    pairs[2 * lane] = c.rightPairOnly ? 1.0f : c.pair;
+                    const std::string where = std::string(c.what) + ", lane " + std::to_string(lane) + ", " +
+                                              name(environment) + ", " + simd::name(k.level);
+                    // A pair on a tie only matters when it is checked at all.
+                    const bool withPairs = c.pair != 1.0f;
+                    const std::size_t undecided = k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup,
+                                                           pairs.data(), gains.data());
+                    EXPECT_EQ(undecided, (c.decided ? 0u : 1u) + 2u) << where;
+                    EXPECT_TRUE(std::isnan(gains[4]) && std::isnan(gains[5])) << where;
+                    EXPECT_EQ(std::isnan(gains[lane]), !c.decided) << where;
+                    if (c.decided && c.expected != 0.0) {
+                        EXPECT_EQ(gains[lane], c.expected) << where;
+                    }
+                    if (withPairs) {
+                        // Without the pairs (the soft stage), the same lane is decided.
+                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, nullptr, gains.data());
+                        EXPECT_FALSE(std::isnan(gains[lane])) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The knee between the two regions of a soft-knee law is never the kernel's.
+TEST(ReductionGains, TheKneeIsLeftToTheLibrary) {
+    if (kernels().empty()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    const ReductionLaw law{0.5, 0.9, 0.8};
+    const std::vector<double> envelopes = {0.4, 0.5, 0.7, 0.9};
+    const std::vector<double> samples(4, 0.25);
+    for (const KernelAtLevel& k : kernels()) {
+        std::vector<double> gains(4);
+        EXPECT_EQ(k.kernel(envelopes.data(), 4, law, samples.data(), nullptr, 1.0, nullptr, gains.data()), 1u);
+        EXPECT_EQ(gains[0], 1.0);
+        EXPECT_EQ(gains[1], 1.0);
+        EXPECT_TRUE(std::isnan(gains[2]));
+        EXPECT_FALSE(std::isnan(gains[3]));
+    }
+}
+
+// Over long runs of samples, every gain the kernel keeps gives the legacy stage output and
+// meter value, in every floating-point environment a host may set.
+TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
+    if (kernels().empty()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    constexpr std::size_t count = 200000;
+    constexpr double makeup = 1.1220184543019633;
+    constexpr double slopeGain = 0.31;
+    const ReductionLaw law = mainLaw(0.2, slopeGain);
+    for (Signal signal : {Signal::music, Signal::fullScaleNoise, Signal::huge, Signal::wideRange}) {
+        const std::vector<float> left = testSignal(signal, count, 3);
+        const std::vector<float> right = testSignal(signal, count, 4);
+        Noise noise(11);
+        std::vector<double> envelopes(count), l(count), r(count), gains(count);
+        std::vector<float> pairs(2 * count);
+        for (std::size_t j = 0; j < count; ++j) {
+            l[j] = left[j];
+            r[j] = right[j];
+            envelopes[j] = std::max(0.15, std::fabs(l[j]) * 1.5 + std::fabs(noise.uniform()));
+            pairs[2 * j] = pairs[2 * j + 1] = static_cast<float>(0.5 + 0.5 * std::fabs(noise.uniform()));
+        }
+        for (const KernelAtLevel& k : kernels()) {
+            for (Environment environment : environments) {
+                EnvironmentScope scope(environment);
+                k.kernel(envelopes.data(), count, law, l.data(), r.data(), makeup, pairs.data(), gains.data());
+                std::size_t mismatches = 0;
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (std::isnan(gains[j])) {
+                        continue;
+                    }
+                    const double legacy = envelopes[j] > law.unityUpTo ? libraryGain(envelopes[j], slopeGain) : 1.0;
+                    const auto same = [](float a, float b) {
+                        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+                    };
+                    mismatches +=
+                        !same(ambrel::applyGain(gains[j], l[j], makeup), ambrel::applyGain(legacy, l[j], makeup));
+                    mismatches +=
+                        !same(ambrel::applyGain(gains[j], r[j], makeup), ambrel::applyGain(legacy, r[j], makeup));
+                    mismatches +=
+                        !same(static_cast<float>(gains[j] * pairs[2 * j]), static_cast<float>(legacy * pairs[2 * j]));
+                }
+                EXPECT_EQ(mismatches, 0u) << name(signal) << ", " << name(environment) << ", " << simd::name(k.level);
+            }
+        }
+    }
+}
+
+}  // namespace
