@@ -14,10 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,21 @@ const norvikhost::Module* product() {
 const norvikhost::Module* referenceModule() {
     static const std::unique_ptr<norvikhost::Module> module = loadBeside(NORVIK_REFERENCE_PATH);
     return module.get();
+}
+
+// Ten seconds of the loud mix, block by block: the left channel's 512 frames, then the right's.
+std::vector<float> loudMix() {
+    constexpr std::size_t blocks = 862;
+    const double pi = 3.14159265358979323846;
+    std::vector<float> mix(blocks * 2 * blockFrames);
+    for (std::size_t frame = 0; frame < blocks * blockFrames; ++frame) {
+        const double t = static_cast<double>(frame) / rate;
+        float* block = mix.data() + frame / blockFrames * 2 * blockFrames;
+        const std::size_t k = frame % blockFrames;
+        block[k] = static_cast<float>(0.6 * std::sin(2 * pi * 110 * t) + 0.3 * std::sin(2 * pi * 1234 * t));
+        block[blockFrames + k] = static_cast<float>(0.6 * std::sin(2 * pi * 98 * t) + 0.3 * std::sin(2 * pi * 987 * t));
+    }
+    return mix;
 }
 
 // Items are frames, so items_per_second is frames per second. Arguments: the module, the
@@ -79,17 +97,18 @@ void pluginProcess(benchmark::State& state, const norvikhost::Module* module, in
     processor->setProcessing(true);
 
     norvikhost::ProcessBuffers buffers({kSample32, {2}, {2}, blockFrames});
-    const double pi = 3.14159265358979323846;
-    std::int64_t frame = 0;
+    // The mix is computed before the timed loop and played round: pausing the timer for
+    // every block cost more than a tenth of the product's own time per block and spread the
+    // figures, and copying a block in is a few hundred nanoseconds.
+    const std::vector<float> mix = loudMix();
+    const std::size_t blocks = mix.size() / (2 * blockFrames);
+    std::size_t block = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         buffers.beginBlock(blockFrames);
-        for (int32 k = 0; k < blockFrames; ++k, ++frame) {
-            const double t = static_cast<double>(frame) / rate;
-            buffers.input32(0, 0)[k] = static_cast<float>(0.6 * std::sin(2 * pi * 110 * t) + 0.3 * std::sin(2 * pi * 1234 * t));
-            buffers.input32(0, 1)[k] = static_cast<float>(0.6 * std::sin(2 * pi * 98 * t) + 0.3 * std::sin(2 * pi * 987 * t));
-        }
-        state.ResumeTiming();
+        const float* frames = mix.data() + block * 2 * blockFrames;
+        std::copy_n(frames, blockFrames, buffers.input32(0, 0));
+        std::copy_n(frames + blockFrames, blockFrames, buffers.input32(0, 1));
+        block = (block + 1) % blocks;
         processor->process(buffers.data());
         benchmark::ClobberMemory();
     }
