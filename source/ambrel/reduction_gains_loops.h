@@ -155,9 +155,9 @@ inline __m256d settledFloats(__m256d v) {
     return _mm256_castsi256_pd(_mm256_andnot_si256(nearTie, normal));
 }
 
-// Two passes: the approximations of the whole block first, a loop without branches whose
-// groups the processor overlaps (each group's chain of dependent steps is long), then the
-// tests, which keep or replace each gain.
+// Two passes: the approximations of the whole block first, a loop whose groups the
+// processor overlaps (each group's chain of dependent steps is long), then the tests, which
+// keep or replace each gain.
 template <class Ops>
 std::size_t reductionGains(const double* envelopes, std::size_t length, const ReductionLaw& law, const double* left,
                            const double* right, double makeup, const float* pairs, double* gains) {
@@ -168,8 +168,13 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
         const __m256d slopeGain = _mm256_set1_pd(law.slopeGain);
         for (std::size_t j = 0; j < groups; j += 4) {
             const __m256d e = _mm256_loadu_pd(envelopes + j);
-            const __m256d a = powerGain<Ops>(e, slopeGain);
-            _mm256_storeu_pd(gains + j, _mm256_blendv_pd(a, one, _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ)));
+            const __m256d unity = _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ);
+            // Whole groups out of reduction are common (and whole blocks, at 4x): no power.
+            if (_mm256_movemask_pd(unity) == 0xF) {
+                _mm256_storeu_pd(gains + j, one);
+                continue;
+            }
+            _mm256_storeu_pd(gains + j, _mm256_blendv_pd(powerGain<Ops>(e, slopeGain), one, unity));
         }
     }
 
@@ -182,6 +187,10 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
     std::size_t leftOver = 0;
     for (std::size_t j = 0; j < groups; j += 4) {
         const __m256d e = _mm256_loadu_pd(envelopes + j);
+        const __m256d unity = _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(unity) == 0xF) {
+            continue;  // gains of 1, written as such above
+        }
         const __m256d a = _mm256_loadu_pd(gains + j);
         __m256d settled = _mm256_and_pd(_mm256_cmp_pd(e, powerFrom, _CMP_GE_OQ),
                                         _mm256_and_pd(_mm256_cmp_pd(e, lowest, _CMP_GE_OQ),
@@ -206,7 +215,7 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
                     settled, settledFloats(_mm256_mul_pd(a, _mm256_cvtps_pd(_mm256_extractf128_ps(pairLanes, 1)))));
             }
         }
-        const __m256d keep = _mm256_or_pd(settled, _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ));
+        const __m256d keep = _mm256_or_pd(settled, unity);
         _mm256_storeu_pd(gains + j, _mm256_blendv_pd(unsettled, a, keep));
         leftOver += 4 - static_cast<std::size_t>(__builtin_popcount(_mm256_movemask_pd(keep)));
     }
