@@ -41,14 +41,24 @@
 //   < 184u < 2^-45.
 //   With fused multiply-adds (the fma level) a multiply and add rounds once instead of twice;
 //   every bound above holds as it stands.
-// The library's pow is assumed within 2^-42 of x^y (that is 2048 units in the last place;
+// Runs of small steps: where every envelope x' of a group is within a factor 1 +- 2^-10 of
+// the one before it, x, the group's gains are the gain before it times (x'/x)^y, lane by lane
+// in turn. The computed r = fl(x'/x) - 1 is within 1.001u of x'/x - 1 (the subtraction is
+// exact, Sterbenz), which moves (1 + r)^y by at most 0.982u; the binomial series to degree 5
+// (its coefficients below 1 in magnitude) leaves out less than 2^-60, and evaluated as 1 + r Q
+// it adds at most 1.01u. The scan adds at most three roundings to a lane, the product with
+// the gain before one more: the last lane (the next group's start) adds at most 4 (0.982u +
+// 1.01u) + 4u < 13u to the bound of the gain before. A chain starts from a direct evaluation
+// (184u) and goes on while its bound stays within 2048u = 2^-42. So every approximation a is
+// within 2^-42 of x^y slopeGain, whatever the envelopes.
+// The library's pow is assumed within 2^-42 of x^y as well (2048 units in the last place;
 // every C library claims a few at most, an x87 pow at 53-bit precision control included),
-// so |a / g - 1| < 2^-45 + 2^-42 + 2u < 2^-41.8. A stage output computed in double as
-// q = (a * s) * makeup is within 2^-41.8 + 4.01u < 2^-41.7 of the extended-precision
+// so |a / g - 1| < 2^-42 + 2^-42 + 2u < 2^-40.99. A stage output computed in double as
+// q = (a * s) * makeup is within 2^-40.99 + 4.01u < 2^-40.98 of the extended-precision
 // (g * s) * makeup the legacy code rounds to float (its own two roundings are at most 2u
-// each), and a meter value a * pair within 2^-41.7 of g * pair. So when every value within
-// 2^-41.7 of q rounds to the same normal float (settledFloats), float(q) is the legacy
-// output, and so is what any computation with a that lands within 2^-41.7 of it gives (the
+// each), and a meter value a * pair within 2^-40.98 of g * pair. So when every value within
+// 2^-40.98 of q rounds to the same normal float (settledFloats), float(q) is the legacy
+// output, and so is what any computation with a that lands within 2^-40.98 of it gives (the
 // extended product of applyGain, the double product of the gain meter). About one sample in
 // 10^4 fails the test and takes the library's pow.
 #include <immintrin.h>
@@ -61,6 +71,11 @@
 
 namespace ambrel::corekernels {
 namespace {
+
+// Error bounds of the approximations in units of u = 2^-53 (see the top of this file).
+constexpr double powerGainError = 184.0;
+constexpr double chainGroupError = 13.0;
+constexpr double chainLimit = 2048.0;  // 2^-42
 
 constexpr double exponent = -0.98;
 constexpr double ln2hi = 0x1.62e42feep-1;  // 6.93147180369123816490e-01, 32 significant bits
@@ -119,6 +134,28 @@ __m256d expOf(__m256d t) {
     return _mm256_mul_pd(_mm256_mul_pd(expR, fraction), _mm256_castsi256_pd(scaleBits));
 }
 
+// The products (1 + r0)^y, (1 + r0)^y (1 + r1)^y, ... over the four lanes, for |r| <= 2^-10:
+// each factor by the binomial series to degree 5, then a scan in two steps.
+template <class Ops>
+__m256d stepProducts(__m256d r) {
+    constexpr double c1 = exponent;
+    constexpr double c2 = c1 * (exponent - 1.0) / 2.0;
+    constexpr double c3 = c2 * (exponent - 2.0) / 3.0;
+    constexpr double c4 = c3 * (exponent - 3.0) / 4.0;
+    constexpr double c5 = c4 * (exponent - 4.0) / 5.0;
+    __m256d q = _mm256_set1_pd(c5);
+    q = Ops::mulAdd(q, r, _mm256_set1_pd(c4));
+    q = Ops::mulAdd(q, r, _mm256_set1_pd(c3));
+    q = Ops::mulAdd(q, r, _mm256_set1_pd(c2));
+    q = Ops::mulAdd(q, r, _mm256_set1_pd(c1));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d factors = Ops::mulAdd(r, q, one);
+    // [f0, f0 f1, f1 f2, f2 f3], then [f0, f0 f1, f0 f1 f2, f0 f1 f2 f3].
+    const __m256d pairs =
+        _mm256_mul_pd(factors, _mm256_blend_pd(_mm256_permute4x64_pd(factors, _MM_SHUFFLE(2, 1, 0, 0)), one, 0x1));
+    return _mm256_mul_pd(pairs, _mm256_blend_pd(_mm256_permute4x64_pd(pairs, _MM_SHUFFLE(1, 0, 0, 0)), one, 0x3));
+}
+
 // x^-0.98 * slopeGain for positive x in [2^-126, 2^126] (other lanes give garbage that the
 // caller does not keep).
 template <class Ops>
@@ -135,12 +172,12 @@ __m256d powerGain(__m256d x, __m256d slopeGain) {
     return _mm256_mul_pd(expOf<Ops>(_mm256_mul_pd(_mm256_set1_pd(exponent), l)), slopeGain);
 }
 
-// A lane mask of the lanes where float(v) is the same for every value within 2^-41.7 of v,
+// A lane mask of the lanes where float(v) is the same for every value within 2^-40.98 of v,
 // and is a normal float or zero. Rounding a double to float keeps 23 of its 52 fraction bits
 // and rounds by the 29 it drops; the rounding boundaries (ties) are where those read 2^28.
-// A value within 2^-41.7 of v is within 2^11.3 units in v's last place (2^12.3 near the top
-// of a binade; crossing into the next binade crosses a float, not a boundary), so where the
-// 29 bits are more than 2^14 units from 2^28, every such value rounds to float(v).
+// A value within 2^-40.98 of v is within 2^12.1 units in v's last place (crossing into the
+// next binade crosses a float, not a boundary), so where the 29 bits are more than 2^14
+// units from 2^28, every such value rounds to float(v).
 inline __m256d settledFloats(__m256d v) {
     const __m256i bits = _mm256_castpd_si256(v);
     const __m256i dropped = _mm256_and_si256(bits, _mm256_set1_epi64x((1ll << 29) - 1));
@@ -166,15 +203,34 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
     const std::size_t groups = length / 4 * 4;
     {
         const __m256d slopeGain = _mm256_set1_pd(law.slopeGain);
+        // The last lane of the group before, broadcast, and its error bound in units of u.
+        __m256d anchor = one;
+        double anchorError = chainLimit;  // none yet
         for (std::size_t j = 0; j < groups; j += 4) {
             const __m256d e = _mm256_loadu_pd(envelopes + j);
             const __m256d unity = _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ);
             // Whole groups out of reduction are common (and whole blocks, at 4x): no power.
             if (_mm256_movemask_pd(unity) == 0xF) {
                 _mm256_storeu_pd(gains + j, one);
+                anchorError = chainLimit;
                 continue;
             }
-            _mm256_storeu_pd(gains + j, _mm256_blendv_pd(powerGain<Ops>(e, slopeGain), one, unity));
+            __m256d a;
+            __m256d r = one;
+            if (j > 0) {
+                r = _mm256_sub_pd(_mm256_div_pd(e, _mm256_loadu_pd(envelopes + j - 1)), one);
+            }
+            const bool small = j > 0 && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), r),
+                                                                         _mm256_set1_pd(0x1p-10), _CMP_LE_OQ)) == 0xF;
+            if (small && anchorError + chainGroupError <= chainLimit) {
+                a = _mm256_mul_pd(anchor, stepProducts<Ops>(r));
+                anchorError += chainGroupError;
+            } else {
+                a = powerGain<Ops>(e, slopeGain);
+                anchorError = powerGainError;
+            }
+            anchor = _mm256_permute4x64_pd(a, _MM_SHUFFLE(3, 3, 3, 3));
+            _mm256_storeu_pd(gains + j, _mm256_blendv_pd(a, one, unity));
         }
     }
 

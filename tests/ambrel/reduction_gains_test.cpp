@@ -45,34 +45,76 @@ ReductionLaw mainLaw(double threshold, double slopeGain) {
     return {threshold, std::nextafter(threshold, HUGE_VAL), slopeGain};
 }
 
+// Envelopes as the limiter makes them: advanceEnvelope over the larger magnitude of a stereo
+// signal times `drive`, with runs of release steps between the peaks.
+std::vector<double> limiterEnvelopes(Signal signal, std::size_t count, double drive, double attack) {
+    const std::vector<float> left = testSignal(signal, count, 5);
+    const std::vector<float> right = testSignal(signal, count, 6);
+    std::vector<double> envelopes(count);
+    double e = 0.0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double level =
+            drive * std::max(std::fabs(static_cast<double>(left[j])), std::fabs(static_cast<double>(right[j])));
+        e = ambrel::advanceEnvelope(level, e, attack);
+        envelopes[j] = e;
+    }
+    return envelopes;
+}
+
 // The approximation itself: with every sample and pair zero, every float derived from a
 // gain is zero, so the kernel keeps every gain of the power form.
 TEST(ReductionGains, PowerFormStaysWithinItsBoundOfTheLibrary) {
     if (kernels().empty()) {
         GTEST_SKIP() << "no AVX2";
     }
-    std::vector<double> envelopes = {
+    struct Envelopes {
+        const char* what;
+        std::vector<double> values;
+        double bound;  // proven against the exact power; the library adds its own few units
+    };
+    std::vector<double> spread = {
         0x1p-126, 0x1p126, 1.0, 0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bcep+0, std::nextafter(1.0, 0.0), 0.5, 2.0, 1e-30,
         1e30,     3.0e-5,  7.25};
     Noise noise(7);
-    while (envelopes.size() < 400004) {
-        envelopes.push_back(std::exp2(126.0 * noise.uniform()));  // log-uniform over the domain
+    while (spread.size() < 400004) {
+        spread.push_back(std::exp2(126.0 * noise.uniform()));  // log-uniform over the domain
     }
-    const std::vector<double> zeros(envelopes.size(), 0.0);
-    const std::vector<float> zeroPairs(2 * envelopes.size(), 0.0f);
-    std::vector<double> gains(envelopes.size());
-    for (const KernelAtLevel& k : kernels()) {
-        for (double slopeGain : {1.0, 0.0125, 0.7}) {
-            const std::size_t undecided = k.kernel(envelopes.data(), envelopes.size(), mainLaw(0x1p-127, slopeGain),
-                                                   zeros.data(), zeros.data(), 0.9, zeroPairs.data(), gains.data());
-            ASSERT_EQ(undecided, 0u);
-            double worst = 0.0;
-            for (std::size_t j = 0; j < envelopes.size(); ++j) {
-                const double library = libraryGain(envelopes[j], slopeGain);
-                worst = std::max(worst, std::fabs(gains[j] / library - 1.0));
+    // One release from 1e30 down to about 1e-2: every step small, so the chains of small steps
+    // run to their limit and start again.
+    std::vector<double> release(400000);
+    double e = 1e30;
+    for (double& value : release) {
+        e = ambrel::advanceEnvelope(0.0, e, 0.5);
+        value = e;
+    }
+    const Envelopes sets[] = {
+        {"spread over the domain (direct evaluations)", spread, 0x1p-45},
+        {"one long release", release, 0x1p-42},
+        {"a limiter's envelopes on music", limiterEnvelopes(Signal::music, 400000, 4.0, 0.05), 0x1p-42},
+        // The default release's slow attack: nearly every step small, runs of rising steps.
+        {"a limiter's envelopes on music, slow attack", limiterEnvelopes(Signal::music, 400000, 4.0, 2.8e-5), 0x1p-42},
+        {"a limiter's envelopes on square waves", limiterEnvelopes(Signal::square, 400000, 2.0, 0.5), 0x1p-42},
+    };
+    for (const Envelopes& set : sets) {
+        const std::size_t count = set.values.size();
+        const std::vector<double> zeros(count, 0.0);
+        const std::vector<float> zeroPairs(2 * count, 0.0f);
+        std::vector<double> gains(count);
+        for (const KernelAtLevel& k : kernels()) {
+            for (double slopeGain : {1.0, 0.0125, 0.7}) {
+                const std::size_t undecided = k.kernel(set.values.data(), count, mainLaw(0x1p-127, slopeGain),
+                                                       zeros.data(), zeros.data(), 0.9, zeroPairs.data(), gains.data());
+                ASSERT_EQ(undecided, count % 4) << set.what;
+                double worst = 0.0;
+                for (std::size_t j = 0; j < count / 4 * 4; ++j) {
+                    if (set.values[j] > 0x1p-127) {
+                        const double library = libraryGain(set.values[j], slopeGain);
+                        worst = std::max(worst, std::fabs(gains[j] / library - 1.0));
+                    }
+                }
+                EXPECT_LT(worst, set.bound + 0x1p-50)
+                    << set.what << ", " << simd::name(k.level) << ", slope gain " << slopeGain;
             }
-            // The proven bound is 2^-45 against the exact power, plus the library's own error.
-            EXPECT_LT(worst, 0x1p-44) << simd::name(k.level) << ", slope gain " << slopeGain;
         }
     }
 }
@@ -184,10 +226,13 @@ TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
         Noise noise(11);
         std::vector<double> envelopes(count), l(count), r(count), gains(count);
         std::vector<float> pairs(2 * count);
+        double e = 0.0;
         for (std::size_t j = 0; j < count; ++j) {
             l[j] = left[j];
             r[j] = right[j];
-            envelopes[j] = std::max(0.15, std::fabs(l[j]) * 1.5 + std::fabs(noise.uniform()));
+            // The limiter's own envelope (release runs between peaks), driven hard.
+            e = ambrel::advanceEnvelope(2.0 * std::max(std::fabs(l[j]), std::fabs(r[j])), e, 0.2);
+            envelopes[j] = e;
             pairs[2 * j] = pairs[2 * j + 1] = static_cast<float>(0.5 + 0.5 * std::fabs(noise.uniform()));
         }
         for (const KernelAtLevel& k : kernels()) {
