@@ -3,8 +3,10 @@
 // blocks. Each gain stage becomes three passes:
 //   1. the stage's input samples in double and the detector level of every sample (double
 //      arithmetic, so any order and vector width give the same values);
-//   2. sample by sample, the envelope step in extended precision and the gain law (a serial
-//      recurrence; both stay exactly as the legacy code computes them);
+//   2. sample by sample, the envelope step in extended precision (a serial recurrence,
+//      exactly as the legacy code computes it), and the gain law: the library's, beside the
+//      chain, at sse2; at avx2 and above over the whole block in vector form, which keeps
+//      only gains that give the legacy floats (reduction_gains_loops.h);
 //   3. the gains applied: float((gain * sample) * makeup) in extended precision, decided by
 //      a double evaluation with an error bound (applyGains below).
 // The remaining loops (make-up, clip, meters) are the reference loops specialised for the
@@ -207,36 +209,20 @@ void meters(const std::array<float, 2>* gains, const float* buffer, std::size_t 
     }
 }
 
-// gains[j] = gain(the envelope after sample j), advanceEnvelope() applied to every level in
-// turn from `envelope`; returns the last envelope. The envelope is a chain of x87 steps,
-// each rounded to double; it is carried in extended form (holding exactly the double value,
-// so every step starts from the same number as advanceEnvelope's), which spares the chain a
-// trip through the SSE registers on every sample; level > envelope compares the same two
-// values either way. The gain law of each sample (pow) runs beside the chain.
-template <class Gain>
-double envelopeAndGains(const double* levels, std::size_t length, double envelope, double attack, double* gains,
-                        Gain gain) {
+// advanceEnvelope() applied to every level in turn from `envelope`, handing each envelope to
+// take(j, envelope after sample j); returns the last envelope. The envelope is a chain of x87
+// steps, each rounded to double; it is carried in extended form (holding exactly the double
+// value, so every step starts from the same number as advanceEnvelope's), which spares the
+// chain a trip through the SSE registers on every sample; level > envelope compares the same
+// two values either way. Whatever take() computes (the gain law's pow) runs beside the chain.
+template <class Take>
+double envelopeSteps(const double* levels, std::size_t length, double envelope, double attack, Take take) {
     Extended e = envelope;
     const Extended a = attack;
     for (std::size_t j = 0; j < length; ++j) {
         const Extended level = levels[j];
         const double next = level > e ? static_cast<double>(e + (level - e) * a) : static_cast<double>(e * releaseFactor);
-        gains[j] = gain(next);
-        e = next;
-    }
-    return static_cast<double>(e);
-}
-
-// levels[j] becomes the envelope after sample j: advanceEnvelope() applied to every level in
-// turn from `envelope`, the same chain as envelopeAndGains without the gain law; returns the
-// last envelope.
-double envelopesInPlace(double* levels, std::size_t length, double envelope, double attack) {
-    Extended e = envelope;
-    const Extended a = attack;
-    for (std::size_t j = 0; j < length; ++j) {
-        const Extended level = levels[j];
-        const double next = level > e ? static_cast<double>(e + (level - e) * a) : static_cast<double>(e * releaseFactor);
-        levels[j] = next;
+        take(j, next);
         e = next;
     }
     return static_cast<double>(e);
@@ -284,7 +270,7 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     if (wide) {
         // The envelopes first, then the gain law over the whole block in vector form; the
         // gains it leaves undecided (NaN) come from the law itself.
-        envelope = envelopesInPlace(levels, length, envelope, attack);
+        envelope = envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
         const corekernels::ReductionLaw reduction =
             Soft ? corekernels::ReductionLaw{c.kneeLow, c.kneeHigh, c.slopeGain}
                  : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
@@ -301,7 +287,8 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
             }
         }
     } else {
-        envelope = envelopeAndGains(levels, length, envelope, attack, stageGains, law);
+        envelope = envelopeSteps(levels, length, envelope, attack,
+                                 [stageGains, &law](std::size_t j, double e) { stageGains[j] = law(e); });
     }
 
     for (unsigned k = 0; k < Channels; ++k) {
