@@ -192,9 +192,9 @@ inline __m256d settledFloats(__m256d v) {
     return _mm256_castsi256_pd(_mm256_andnot_si256(nearTie, normal));
 }
 
-// Two passes: the approximations of the whole block first, a loop whose groups the
-// processor overlaps (each group's chain of dependent steps is long), then the tests, which
-// keep or replace each gain.
+// Two passes: the approximations of the whole block first (direct evaluations, or chains of
+// small steps carried on from the group before), then the tests, which keep or replace each
+// gain.
 template <class Ops>
 std::size_t reductionGains(const double* envelopes, std::size_t length, const ReductionLaw& law, const double* left,
                            const double* right, double makeup, const float* pairs, double* gains) {
@@ -216,6 +216,7 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
                 continue;
             }
             __m256d a;
+            // Each envelope's ratio to the one before it, less 1 (the block's first group has none).
             __m256d r = one;
             if (j > 0) {
                 r = _mm256_sub_pd(_mm256_div_pd(e, _mm256_loadu_pd(envelopes + j - 1)), one);
