@@ -4,6 +4,7 @@
 #include "ambrel/parameters.h"
 #include "ambrel/processor.h"
 #include "norvik/dsp/oversampling_filter.h"
+#include "norvik/dsp/oversampling_term_plan.h"
 #include "simd/dispatch.h"
 
 #include <array>
@@ -48,13 +49,19 @@ public:
         std::uint32_t softPosition = 0;
         std::uint32_t padPosition = 0;
         std::uint32_t latency = 0;  // own latency in host frames, before padding
-        // The vector forms' scratch (empty at factor 1): the input with the history the
-        // interpolator reads, its taps per output lane, the decimator's input split by
-        // phase and channel with its history, and its output per channel.
-        std::vector<float> linearInput;
-        alignas(16) std::array<float, 16 * 8> laneTaps{};
+        // The vector forms' terms: per interpolator phase, and the decimator's.
+        std::array<TermPlan, 4> upPlans{};
+        TermPlan downPlan{};
+        // Their scratch (empty at factor 1): the interpolator's input per channel with the
+        // history it reads, its output per lane (phase and channel), the decimator's input
+        // split by phase and channel with its history, and its output per channel.
+        std::vector<float> channelInput;
+        std::vector<float> interpolated;
         std::vector<float> phaseInput;
         std::vector<float> decimated;
+        // Outputs of the vector filters that their kept terms could not decide, summed in
+        // full since prepare(); for tests and measurements.
+        std::uint64_t fullSums = 0;
     };
 
     // 4 -> 2, 2 -> 1, any other factor -> 0.

@@ -12,15 +12,19 @@
 // that starts at +0 never becomes -0 in round-to-nearest (a sum of two numbers is -0 only
 // when both are -0). So the outputs are the same with those terms left out: output phase j
 // of frame i sums the products of taps[j + m * factor] with the input samples x[i - m]
-// (each made finite or 0 as the direct form stores them), in the order of m. The lanes
-// carry each output's own chain of float products, exact widenings and double additions
-// in that order; phases with fewer taps get zero taps at the end, whose products are again
-// +-0 (the samples are finite). The rule for sums that are not finite and the clamp to
-// +-coreInputLimit are the direct form's.
+// (each made finite or 0 as the direct form stores them), in the order of m; phases with
+// fewer taps get zero taps at the end, whose products are again +-0 (the samples are
+// finite). Each phase of each channel is one run of the kernel over the block's frames,
+// each lane a frame; the runs' outputs are then interleaved into frames. The rule for sums
+// that are not finite and the clamp to +-coreInputLimit are the direct form's.
 //
 // Decimation. Each output sums the same 31 float products in the same order; the samples
 // come from copies of the core's output split by phase, so that consecutive outputs read
 // consecutive memory.
+//
+// In both, the kernel leaves the terms with near-zero taps out of its vector sums (about
+// half of them at 2x) and sums in full every output whose float they could change
+// (oversampling_term_plan.cpp); the outputs are the full sums'.
 //
 // State. Both forms keep the circular histories: the vector forms read the samples they
 // need from them before a block and leave them holding the last 31 samples, at the slots
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace norvik {
@@ -89,54 +94,125 @@ void splitLanes(const float* frames, std::size_t count, unsigned lanes, float* c
     }
 }
 
+// Sets every sample that is not finite to 0.
+void keepFinite(float* samples, std::size_t count) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        _mm_storeu_ps(samples + i, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, x), infinity), x));
+    }
+    for (; i < count; ++i) {
+        samples[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    }
+}
+
+// frames[i * lanes + l] = rows[l][i] for i < count and l < lanes: the inverse of
+// splitLanes().
+void joinLanes(const float* const* rows, std::size_t count, unsigned lanes, float* frames) {
+    std::size_t i = 0;
+    if (lanes == 2) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128 a = _mm_loadu_ps(rows[0] + i);
+            const __m128 b = _mm_loadu_ps(rows[1] + i);
+            _mm_storeu_ps(frames + 2 * i, _mm_unpacklo_ps(a, b));
+            _mm_storeu_ps(frames + 2 * i + 4, _mm_unpackhi_ps(a, b));
+        }
+    } else if (lanes % 4 == 0) {
+        for (; i + 4 <= count; i += 4) {
+            for (unsigned q = 0; q < lanes; q += 4) {
+                __m128 r0 = _mm_loadu_ps(rows[q] + i);
+                __m128 r1 = _mm_loadu_ps(rows[q + 1] + i);
+                __m128 r2 = _mm_loadu_ps(rows[q + 2] + i);
+                __m128 r3 = _mm_loadu_ps(rows[q + 3] + i);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(frames + i * lanes + q, r0);
+                _mm_storeu_ps(frames + (i + 1) * lanes + q, r1);
+                _mm_storeu_ps(frames + (i + 2) * lanes + q, r2);
+                _mm_storeu_ps(frames + (i + 3) * lanes + q, r3);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        for (unsigned l = 0; l < lanes; ++l) {
+            frames[i * lanes + l] = rows[l][i];
+        }
+    }
+}
+
 } // namespace
 
 void OversampledDynamics::prepareVectorForms(Path& path) {
     const unsigned factor = path.factor;
     const unsigned channels = channels_;
     const unsigned terms = interpolationHistory(factor) + 1;
-    // Lane j * channels + k of row m: the tap of phase j's term m, 0 past the filter.
-    static_assert(std::tuple_size_v<decltype(path.laneTaps)> >= (filterTaps / 2 + 1) * kernels::lanePadding);
-    path.laneTaps.fill(0.0f);
-    for (unsigned m = 0; m < terms; ++m) {
-        for (unsigned j = 0; j < factor; ++j) {
+    // Phase j's term m: tap j + m * factor, 0 past the filter.
+    for (unsigned j = 0; j < factor; ++j) {
+        std::array<float, filterTaps> taps{};
+        for (unsigned m = 0; m < terms; ++m) {
             const unsigned l = j + m * factor;
-            for (unsigned k = 0; k < channels; ++k) {
-                path.laneTaps[m * kernels::lanePadding + j * channels + k] = l < filterTaps ? path.upTaps[l] : 0.0f;
-            }
+            taps[m] = l < filterTaps ? path.upTaps[l] : 0.0f;
         }
+        path.upPlans[j] = planTerms(taps.data(), terms);
     }
-    path.linearInput.assign((interpolationHistory(factor) + maximumBlock_) * channels, 0.0f);
-    const std::size_t phaseLength = decimationHistory(factor) + paddedFrames(maximumBlock_);
+    path.downPlan = planTerms(path.downTaps.data(), filterTaps);
+    const std::size_t padded = paddedFrames(maximumBlock_);
+    path.channelInput.assign((interpolationHistory(factor) + padded) * channels, 0.0f);
+    path.interpolated.assign(padded * factor * channels, 0.0f);
+    const std::size_t phaseLength = decimationHistory(factor) + padded;
     path.phaseInput.assign(phaseLength * factor * channels, 0.0f);
-    path.decimated.assign(paddedFrames(maximumBlock_) * channels, 0.0f);
+    path.decimated.assign(padded * channels, 0.0f);
 }
 
 void OversampledDynamics::interpolateVector(simd::Level level, Path& path, const float* input, std::size_t frames) {
     const unsigned factor = path.factor;
     const unsigned channels = channels_;
     const unsigned history = interpolationHistory(factor);
-    // x[-m] is the sample written m * factor slots before the next one.
-    float* linear = path.linearInput.data();
+    const std::size_t padded = paddedFrames(frames);
+    const std::size_t paddedMost = paddedFrames(maximumBlock_);
+    const std::size_t rowLength = history + paddedMost;
     const std::uint32_t position = path.upPosition[0];
-    for (unsigned m = 1; m <= history; ++m) {
-        for (unsigned k = 0; k < channels; ++k) {
-            linear[(history - m) * channels + k] = path.upHistory[k][slotBefore(position, m * factor)];
+
+    // Row k: channel k's x[-history] .. x[-1] (x[-m] is the sample written m * factor
+    // slots before the next one), then the block made finite, then zeros to a whole pass.
+    float* rows[maximumChannels] = {};
+    for (unsigned k = 0; k < channels; ++k) {
+        float* row = path.channelInput.data() + k * rowLength;
+        for (unsigned m = 1; m <= history; ++m) {
+            row[history - m] = path.upHistory[k][slotBefore(position, m * factor)];
         }
+        rows[k] = row;
     }
-    float* block = linear + static_cast<std::size_t>(history) * channels;
-    for (std::size_t i = 0; i < frames * channels; ++i) {
-        const float x = input[i];
-        block[i] = std::isfinite(x) ? x : 0.0f;
+    float* blockRows[maximumChannels] = {};
+    for (unsigned k = 0; k < channels; ++k) {
+        blockRows[k] = rows[k] + history;
+    }
+    splitLanes(input, frames, channels, blockRows);
+    for (unsigned k = 0; k < channels; ++k) {
+        keepFinite(blockRows[k], frames);
+        std::fill(blockRows[k] + frames, blockRows[k] + padded, 0.0f);
     }
 
-    const kernels::Interpolation task{block,    frames,           path.laneTaps.data(), history + 1,
-                                      channels, factor * channels, coreInputLimit,       path.oversampled.data()};
-    if (level >= simd::Level::avx2) {
-        kernels::interpolateAvx2(task);
-    } else {
-        kernels::interpolateSse2(task);
+    float* lanes[4 * maximumChannels] = {};  // factors up to 4
+    for (unsigned j = 0; j < factor; ++j) {
+        const TermPlan& plan = path.upPlans[j];
+        for (unsigned k = 0; k < channels; ++k) {
+            // Term m multiplies x[i - m].
+            const float* sources[filterTaps];
+            for (unsigned m = 0; m < plan.terms; ++m) {
+                sources[m] = rows[k] + history - m;
+            }
+            float* lane = path.interpolated.data() + (j * channels + k) * paddedMost;
+            lanes[j * channels + k] = lane;
+            const kernels::FilterRun run{sources,    plan.taps.data(), plan.terms,      plan.kept.data(),
+                                         plan.keptCount, &rows[k],     1,               history,
+                                         plan.boundSlope, plan.boundFloor, coreInputLimit, padded,
+                                         lane};
+            path.fullSums += level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
+        }
     }
+    joinLanes(lanes, frames, factor * channels, path.oversampled.data());
 
     // The history as the direct form leaves it: the last 31 zero-stuffed samples; those
     // written before this block are already in place.
@@ -146,7 +222,7 @@ void OversampledDynamics::interpolateVector(simd::Level level, Path& path, const
         const std::size_t s = written - distance;
         const std::uint32_t slot = slotBefore(next, distance);
         for (unsigned k = 0; k < channels; ++k) {
-            path.upHistory[k][slot] = s % factor == 0 ? block[s / factor * channels + k] : 0.0f;
+            path.upHistory[k][slot] = s % factor == 0 ? rows[k][history + s / factor] : 0.0f;
         }
     }
     for (unsigned k = 0; k < channels; ++k) {
@@ -166,7 +242,7 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
     // Phase p of channel k: sample i * factor + p of the core's output at index history + i,
     // the samples before the block (read from the history) in front of it, zeros after it.
     // Row p * channels + k is lane p * channels + k of the core's output frames.
-    float* rows[4 * maximumChannels];  // factors up to 4
+    float* rows[4 * maximumChannels] = {};  // factors up to 4
     for (unsigned p = 0; p < factor; ++p) {
         for (unsigned k = 0; k < channels; ++k) {
             float* phase = path.phaseInput.data() + (p * channels + k) * phaseLength;
@@ -183,17 +259,22 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
     for (unsigned k = 0; k < channels; ++k) {
         // Tap l multiplies sample i * factor - l: phase (-l) mod factor, q samples back.
         const float* sources[filterTaps];
+        const float* phases[4];
+        for (unsigned p = 0; p < factor; ++p) {
+            phases[p] = path.phaseInput.data() + (p * channels + k) * phaseLength;
+        }
         for (unsigned l = 0; l < filterTaps; ++l) {
             const unsigned p = (factor - l % factor) % factor;
             const unsigned q = (l + p) / factor;
-            sources[l] = path.phaseInput.data() + (p * channels + k) * phaseLength + history - q;
+            sources[l] = phases[p] + history - q;
         }
-        const kernels::Decimation task{sources, path.downTaps.data(), padded, path.decimated.data() + k * padded};
-        if (level >= simd::Level::avx2) {
-            kernels::decimateAvx2(task);
-        } else {
-            kernels::decimateSse2(task);
-        }
+        const TermPlan& plan = path.downPlan;
+        const kernels::FilterRun run{sources,         plan.taps.data(), plan.terms,
+                                     plan.kept.data(), plan.keptCount,  phases,
+                                     factor,          history,          plan.boundSlope,
+                                     plan.boundFloor, std::numeric_limits<float>::infinity(),
+                                     padded,          path.decimated.data() + k * padded};
+        path.fullSums += level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
     }
     std::size_t i = 0;
     if (channels == 2) {

@@ -1,12 +1,15 @@
 #pragma once
 
-// The loops of the 31-tap filters' vector forms, written once for both instruction sets.
+// The loop of the 31-tap filters' vector form, written once for both instruction sets.
 // Included only by oversampling_kernels_sse2.cpp and oversampling_kernels_avx2.cpp, each
 // of which defines S first: its double accumulator Acc for four outputs, zero(),
-// add(Acc, __m128 products) (the four float products widened and added, lane by lane) and
-// toFloats(Acc). The float arithmetic is SSE in both (VEX-encoded in the AVX2 build).
-// Everything here has internal linkage and uses no standard-library templates, so that no
-// function compiled for AVX2 can stand in for the baseline copy of another file.
+// add(Acc, __m128 products) (the four float products widened and added, lane by lane),
+// toFloats(Acc), toFloatsOffset(Acc, double b) (float(a + b) lane by lane),
+// atLeast(Acc, double b) (a mask bit per lane: |a| >= b) and largerBits(__m128i, __m128i)
+// (the larger of two signed 32-bit integers, lane by lane). The float
+// arithmetic is SSE in both (VEX-encoded in the AVX2 build). Everything here has internal
+// linkage and uses no standard-library templates, so that no function compiled for AVX2
+// can stand in for the baseline copy of another file.
 //
 // Each output is its own chain of additions in the order of its terms: plain float
 // multiplies, exact widening, double additions; never fused.
@@ -16,117 +19,145 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace norvik::oversamplingkernels {
 namespace {
 
-// The float sum of four outputs: 0 where not finite (convolve's rule).
+// The float sum of four outputs: 0 where not finite.
 inline __m128 finiteOrZero(__m128 y) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
     return _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff())), y);
 }
 
-// Frame i of the interleaved input as the lanes read it: each channel's sample once per
-// phase.
-template <unsigned Channels>
-inline __m128 lanePattern(const float* frame) {
-    if constexpr (Channels == 2) {
-        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame)),
-                                                  _MM_SHUFFLE(1, 0, 1, 0)));
-    } else {
-        return _mm_set1_ps(*frame);
-    }
+// |x| as bits, which order non-negative floats as their values do and put every
+// infinity and NaN above the largest finite float.
+inline __m128i magnitudeBits(__m128 x) { return _mm_castps_si128(_mm_andnot_ps(_mm_set1_ps(-0.0f), x)); }
+
+template <class S>
+inline std::uint32_t largestLane(__m128i v) {
+    v = S::largerBits(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = S::largerBits(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
 }
 
-// Input frame i - m; i - m may lie before the block, in the history the task provides.
-template <unsigned Channels>
-inline const float* frameAt(const float* input, std::size_t i, unsigned m) {
-    return input + (static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(m)) * static_cast<std::ptrdiff_t>(Channels);
-}
-
-// Four input frames at a time, so that the chains of different outputs overlap.
-template <class S, unsigned Quads, unsigned Channels>
-void interpolateFrames(const Interpolation& t) {
-    using Acc = typename S::Acc;
-    constexpr unsigned together = 4;
-    const __m128 low = _mm_set1_ps(-t.clampLimit);
-    const __m128 high = _mm_set1_ps(t.clampLimit);
-    const unsigned lanes = t.lanes;
-    const auto finish = [&](Acc acc, float* out) {
-        const __m128 y = _mm_min_ps(_mm_max_ps(finiteOrZero(S::toFloats(acc)), low), high);
-        if (lanes >= 4) {
-            _mm_storeu_ps(out, y);
-        } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(y));
+// The largest |sample| of rows[r][from .. from + outputsPerPass - 1] over every row, as
+// bits.
+template <class S>
+inline __m128i largestOfPass(const FilterRun& run, std::size_t from) {
+    __m128i largest = _mm_setzero_si128();
+    for (unsigned r = 0; r < run.rowCount; ++r) {
+        const float* x = run.rows[r] + from;
+        for (unsigned v = 0; v < outputsPerPass; v += 4) {
+            largest = S::largerBits(largest, magnitudeBits(_mm_loadu_ps(x + v)));
         }
-    };
-    // Frames i .. i + Count - 1.
-    const auto frames = [&]<unsigned Count>(std::size_t i) {
-        Acc a[Count][Quads];
-        for (unsigned f = 0; f < Count; ++f) {
-            for (unsigned q = 0; q < Quads; ++q) {
-                a[f][q] = S::zero();
+    }
+    return largest;
+}
+
+inline float finished(float y, float limit) {
+    y = __builtin_isfinite(y) ? y : 0.0f;
+    y = y < -limit ? -limit : y;
+    return y > limit ? limit : y;
+}
+
+// Output i with every term, one by one: the sum the vector form stands for.
+inline float summedInFull(const FilterRun& run, std::size_t i) {
+    double sum = 0.0;
+    for (unsigned t = 0; t < run.terms; ++t) {
+        sum += static_cast<float>(run.taps[t] * run.sources[t][i]);
+    }
+    return finished(static_cast<float>(sum), run.clampLimit);
+}
+
+// Thirty-two outputs (eight accumulators of four) per pass, so that eight chains of
+// additions overlap: enough to keep both of the vector adders busy.
+template <class S>
+std::size_t filterRun(const FilterRun& run) {
+    using Acc = typename S::Acc;
+    const __m128 low = _mm_set1_ps(-run.clampLimit);
+    const __m128 high = _mm_set1_ps(run.clampLimit);
+    const bool deciding = run.boundSlope > 0.0;
+    constexpr std::uint32_t infinityBits = 0x7F800000u;
+
+    // The largest |sample| of the outputsPerPass samples that precede the pass's own, from
+    // row index `reach` on; before the first pass, the reach samples in front of the rows.
+    __m128i previous = _mm_setzero_si128();
+    if (deciding) {
+        std::uint32_t front = 0;
+        for (unsigned r = 0; r < run.rowCount; ++r) {
+            for (unsigned d = 0; d < run.reach; ++d) {
+                std::uint32_t bits;
+                std::memcpy(&bits, run.rows[r] + d, sizeof bits);
+                bits &= 0x7FFFFFFFu;
+                front = bits > front ? bits : front;
             }
         }
-        for (unsigned m = 0; m < t.terms; ++m) {
-            for (unsigned f = 0; f < Count; ++f) {
-                const __m128 x = lanePattern<Channels>(frameAt<Channels>(t.input, i + f, m));
-                for (unsigned q = 0; q < Quads; ++q) {
-                    const __m128 taps = _mm_load_ps(t.laneTaps + m * lanePadding + 4 * q);
-                    a[f][q] = S::add(a[f][q], _mm_mul_ps(taps, x));
+        previous = _mm_set1_epi32(static_cast<int>(front));
+    }
+
+    std::size_t inFull = 0;
+    for (std::size_t i = 0; i < run.frames; i += outputsPerPass) {
+        constexpr unsigned vectors = outputsPerPass / 4;
+        Acc a[vectors];
+        for (unsigned q = 0; q < vectors; ++q) {
+            a[q] = S::zero();
+        }
+        for (unsigned u = 0; u < run.keptCount; ++u) {
+            const unsigned t = run.kept[u];
+            const __m128 tap = _mm_set1_ps(run.taps[t]);
+            const float* x = run.sources[t] + i;
+            for (unsigned q = 0; q < vectors; ++q) {
+                a[q] = S::add(a[q], _mm_mul_ps(tap, _mm_loadu_ps(x + 4 * q)));
+            }
+        }
+
+        // Which outputs the vector sums decide: all of them when no term is left out;
+        // otherwise those whose float is the same at both ends of D -+ B, and none where a
+        // sample read is not finite (M is then infinite or NaN).
+        std::uint32_t undecided = 0;
+        if (deciding) {
+            // The pass's outputs read rows[r][i .. i + outputsPerPass - 1 + reach]: its own
+            // samples from index reach on and, since reach <= outputsPerPass, those before.
+            const __m128i own = largestOfPass<S>(run, i + run.reach);
+            const std::uint32_t largest = largestLane<S>(S::largerBits(own, previous));
+            previous = own;
+            if (largest >= infinityBits) {
+                undecided = ~std::uint32_t{0} >> (32 - outputsPerPass);
+            } else {
+                float m;
+                std::memcpy(&m, &largest, sizeof m);
+                const double b = run.boundSlope * static_cast<double>(m) + (largest != 0 ? run.boundFloor : 0.0);
+                if (run.keptCount == 1) {
+                    // D is one float: every double within b of it rounds to it when
+                    // b <= |D| 2^-26 (oversampling_term_plan.cpp).
+                    const double scaled = b * 0x1p26;
+                    for (unsigned q = 0; q < vectors; ++q) {
+                        undecided |= static_cast<std::uint32_t>(~S::atLeast(a[q], scaled) & 0xF) << (4 * q);
+                    }
+                } else {
+                    for (unsigned q = 0; q < vectors; ++q) {
+                        const __m128i below = _mm_castps_si128(S::toFloatsOffset(a[q], -b));
+                        const __m128i above = _mm_castps_si128(S::toFloatsOffset(a[q], b));
+                        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, above)));
+                        undecided |= static_cast<std::uint32_t>(~same & 0xF) << (4 * q);
+                    }
                 }
             }
         }
-        for (unsigned f = 0; f < Count; ++f) {
-            for (unsigned q = 0; q < Quads; ++q) {
-                finish(a[f][q], t.output + (i + f) * lanes + 4 * q);
-            }
-        }
-    };
-    std::size_t i = 0;
-    for (; i + together <= t.frames; i += together) {
-        frames.template operator()<together>(i);
-    }
-    for (; i < t.frames; ++i) {
-        frames.template operator()<1>(i);
-    }
-}
 
-template <class S>
-void interpolate(const Interpolation& t) {
-    if (t.channels == 2) {
-        if (t.lanes == 8) {
-            interpolateFrames<S, 2, 2>(t);
-        } else {
-            interpolateFrames<S, 1, 2>(t);
+        float* out = run.output + i;
+        for (unsigned q = 0; q < vectors; ++q) {
+            _mm_storeu_ps(out + 4 * q, _mm_min_ps(_mm_max_ps(finiteOrZero(S::toFloats(a[q])), low), high));
         }
-    } else {
-        interpolateFrames<S, 1, 1>(t);
-    }
-}
-
-// Sixteen outputs (four accumulators of four) per pass, so that four chains overlap.
-template <class S>
-void decimate(const Decimation& t) {
-    using Acc = typename S::Acc;
-    for (std::size_t i = 0; i < t.frames; i += outputsPerPass) {
-        Acc a0 = S::zero();
-        Acc a1 = S::zero();
-        Acc a2 = S::zero();
-        Acc a3 = S::zero();
-        for (unsigned l = 0; l < 31; ++l) {
-            const __m128 tap = _mm_set1_ps(t.taps[l]);
-            const float* x = t.sources[l] + i;
-            a0 = S::add(a0, _mm_mul_ps(tap, _mm_loadu_ps(x)));
-            a1 = S::add(a1, _mm_mul_ps(tap, _mm_loadu_ps(x + 4)));
-            a2 = S::add(a2, _mm_mul_ps(tap, _mm_loadu_ps(x + 8)));
-            a3 = S::add(a3, _mm_mul_ps(tap, _mm_loadu_ps(x + 12)));
+        for (; undecided != 0; undecided &= undecided - 1) {
+            const unsigned lane = static_cast<unsigned>(__builtin_ctz(undecided));
+            out[lane] = summedInFull(run, i + lane);
+            ++inFull;
         }
-        _mm_storeu_ps(t.output + i, finiteOrZero(S::toFloats(a0)));
-        _mm_storeu_ps(t.output + i + 4, finiteOrZero(S::toFloats(a1)));
-        _mm_storeu_ps(t.output + i + 8, finiteOrZero(S::toFloats(a2)));
-        _mm_storeu_ps(t.output + i + 12, finiteOrZero(S::toFloats(a3)));
     }
+    return inFull;
 }
 
 } // namespace

@@ -2,44 +2,43 @@
 
 #include <cstddef>
 
-// The vector forms of the oversampled dynamics' 31-tap interpolation and decimation
-// filters (see oversampled_dynamics_vector.cpp for how they stand for the direct form).
+// The vector form of the oversampled dynamics' 31-tap interpolation and decimation
+// filters (see oversampled_dynamics_vector.cpp for how it stands for the direct form).
 // Internal to norvik/dsp.
 namespace norvik::oversamplingkernels {
 
-// The interpolator, polyphase: for every input frame i, its factor * channels outputs (the
-// frame's output samples, lane j * channels + k for phase j and channel k) are
-//   float(sum over m < terms of float(laneTaps[m][lane] * x_k[i - m])),
-// summed in double in the order of m from +0, then 0 where not finite and clamped to
-// +-clampLimit. laneTaps holds terms rows of lanePadding floats (lanes beyond the frame's
-// outputs are computed and dropped).
-struct Interpolation {
-    const float* input;  // interleaved frames; the terms - 1 frames before input are valid
-    std::size_t frames;
-    const float* laneTaps;  // [terms][lanePadding], 16-byte aligned
+// One run of a filter's outputs, each lane of a vector a different output:
+//   out[i] = float(sum over t < terms of float(taps[t] * sources[t][i])),
+// summed in double in the order of t from +0, then 0 where not finite and clamped to
+// +-clampLimit, for i < frames (a multiple of outputsPerPass).
+//
+// Only the terms listed in `kept` enter the vector sums. Where the others are left out
+// (boundSlope > 0), an output keeps the vector sum D only if every double within
+// B = boundSlope * M + boundFloor of D rounds to the same float, M being the largest
+// |sample| the output reads (0 gives B = 0); with one kept term, only if B <= |D| 2^-26.
+// oversampling_term_plan.cpp proves that the full sum then has D's float. Any other output
+// is summed in full, term by term.
+struct FilterRun {
+    const float* const* sources;  // per term: the samples it multiplies, from output 0 on
+    const float* taps;            // per term
     unsigned terms;
-    unsigned channels;  // 1 or 2
-    unsigned lanes;     // factor * channels: 2, 4 or 8
+    const unsigned* kept;  // ascending term indices
+    unsigned keptCount;
+    // Output i reads only rows[r][i + d] for r < rowCount and 0 <= d <= reach; each row
+    // holds reach + frames samples. reach <= outputsPerPass.
+    const float* const* rows;
+    unsigned rowCount;
+    unsigned reach;
+    double boundSlope;  // 0 when every term is kept: nothing to decide
+    double boundFloor;
     float clampLimit;
-    float* output;  // frames * lanes floats
-};
-inline constexpr unsigned lanePadding = 8;
-
-void interpolateSse2(const Interpolation& task);
-void interpolateAvx2(const Interpolation& task);
-
-// The decimator of one channel, for outputs i < frames (a multiple of outputsPerPass):
-//   out[i] = float(sum over l < 31 of float(taps[l] * sources[l][i])),
-// summed in double in the order of l from +0, then 0 where not finite.
-struct Decimation {
-    const float* const* sources;  // per tap, the samples it multiplies, from output 0 on
-    const float* taps;
     std::size_t frames;
     float* output;
 };
-inline constexpr std::size_t outputsPerPass = 16;
+inline constexpr std::size_t outputsPerPass = 32;
 
-void decimateSse2(const Decimation& task);
-void decimateAvx2(const Decimation& task);
+// Each returns how many outputs it summed in full.
+std::size_t filterRunSse2(const FilterRun& run);
+std::size_t filterRunAvx2(const FilterRun& run);
 
 } // namespace norvik::oversamplingkernels
