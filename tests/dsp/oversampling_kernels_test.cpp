@@ -194,8 +194,10 @@ std::vector<simd::Level> kernelLevels() {
     return levels;
 }
 
-// The filters of both factors leave out what the design makes negligible: the plan for
-// 2x decides with one term in its odd phase and with fifteen in the decimator.
+// The filters of both factors leave out what the design makes negligible where that pays:
+// at 2x the odd phase decides with one term and the decimator with fifteen; at 4x one
+// phase with one term and the decimator with 23; the phases with one or two negligible
+// terms keep them all.
 TEST(OversamplingKernels, PlansLeaveOutTheNegligibleTaps) {
     const std::vector<Filter> all = filters();
     ASSERT_EQ(all.size(), 8u);
@@ -203,6 +205,7 @@ TEST(OversamplingKernels, PlansLeaveOutTheNegligibleTaps) {
     EXPECT_EQ(all[1].plan.keptCount, 1u) << all[1].name;
     EXPECT_EQ(all[2].plan.keptCount, 15u) << all[2].name;
     EXPECT_EQ(all[6].plan.keptCount, 1u) << all[6].name;  // 4x phase 3
+    EXPECT_EQ(all[7].plan.keptCount, 23u) << all[7].name;
     for (const Filter& filter : all) {
         EXPECT_EQ(filter.plan.boundSlope > 0.0, filter.plan.keptCount < filter.plan.terms) << filter.name;
         for (unsigned u = 0; u < filter.plan.keptCount; ++u) {

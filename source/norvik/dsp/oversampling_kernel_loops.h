@@ -46,14 +46,17 @@ inline std::uint32_t largestLane(__m128i v) {
 // bits.
 template <class S>
 inline __m128i largestOfPass(const FilterRun& run, std::size_t from) {
-    __m128i largest = _mm_setzero_si128();
+    // Two running maxima, so that the chain of comparisons is half as long.
+    __m128i even = _mm_setzero_si128();
+    __m128i odd = _mm_setzero_si128();
     for (unsigned r = 0; r < run.rowCount; ++r) {
         const float* x = run.rows[r] + from;
-        for (unsigned v = 0; v < outputsPerPass; v += 4) {
-            largest = S::largerBits(largest, magnitudeBits(_mm_loadu_ps(x + v)));
+        for (unsigned v = 0; v < outputsPerPass; v += 8) {
+            even = S::largerBits(even, magnitudeBits(_mm_loadu_ps(x + v)));
+            odd = S::largerBits(odd, magnitudeBits(_mm_loadu_ps(x + v + 4)));
         }
     }
-    return largest;
+    return S::largerBits(even, odd);
 }
 
 inline float finished(float y, float limit) {
@@ -99,6 +102,22 @@ std::size_t filterRun(const FilterRun& run) {
 
     std::size_t inFull = 0;
     for (std::size_t i = 0; i < run.frames; i += outputsPerPass) {
+        // The bound first, so that it is worked out while the sums run. The pass's outputs
+        // read rows[r][i .. i + outputsPerPass - 1 + reach]: its own samples from index
+        // reach on and, since reach <= outputsPerPass, those before. M not finite (an
+        // infinity or NaN read) leaves every output of the pass to the full sums.
+        bool finite = true;
+        double b = 0.0;
+        if (deciding) {
+            const __m128i own = largestOfPass<S>(run, i + run.reach);
+            const std::uint32_t largest = largestLane<S>(S::largerBits(own, previous));
+            previous = own;
+            finite = largest < infinityBits;
+            float m;
+            std::memcpy(&m, &largest, sizeof m);
+            b = finite ? run.boundSlope * static_cast<double>(m) + (largest != 0 ? run.boundFloor : 0.0) : 0.0;
+        }
+
         constexpr unsigned vectors = outputsPerPass / 4;
         Acc a[vectors];
         for (unsigned q = 0; q < vectors; ++q) {
@@ -114,36 +133,23 @@ std::size_t filterRun(const FilterRun& run) {
         }
 
         // Which outputs the vector sums decide: all of them when no term is left out;
-        // otherwise those whose float is the same at both ends of D -+ B, and none where a
-        // sample read is not finite (M is then infinite or NaN).
+        // otherwise those whose float is the same at both ends of D -+ B.
         std::uint32_t undecided = 0;
-        if (deciding) {
-            // The pass's outputs read rows[r][i .. i + outputsPerPass - 1 + reach]: its own
-            // samples from index reach on and, since reach <= outputsPerPass, those before.
-            const __m128i own = largestOfPass<S>(run, i + run.reach);
-            const std::uint32_t largest = largestLane<S>(S::largerBits(own, previous));
-            previous = own;
-            if (largest >= infinityBits) {
-                undecided = ~std::uint32_t{0} >> (32 - outputsPerPass);
-            } else {
-                float m;
-                std::memcpy(&m, &largest, sizeof m);
-                const double b = run.boundSlope * static_cast<double>(m) + (largest != 0 ? run.boundFloor : 0.0);
-                if (run.keptCount == 1) {
-                    // D is one float: every double within b of it rounds to it when
-                    // b <= |D| 2^-26 (oversampling_term_plan.cpp).
-                    const double scaled = b * 0x1p26;
-                    for (unsigned q = 0; q < vectors; ++q) {
-                        undecided |= static_cast<std::uint32_t>(~S::atLeast(a[q], scaled) & 0xF) << (4 * q);
-                    }
-                } else {
-                    for (unsigned q = 0; q < vectors; ++q) {
-                        const __m128i below = _mm_castps_si128(S::toFloatsOffset(a[q], -b));
-                        const __m128i above = _mm_castps_si128(S::toFloatsOffset(a[q], b));
-                        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, above)));
-                        undecided |= static_cast<std::uint32_t>(~same & 0xF) << (4 * q);
-                    }
-                }
+        if (!finite) {
+            undecided = ~std::uint32_t{0} >> (32 - outputsPerPass);
+        } else if (deciding && run.keptCount == 1) {
+            // D is one float: every double within b of it rounds to it when b <= |D| 2^-26
+            // (oversampling_term_plan.cpp).
+            const double scaled = b * 0x1p26;
+            for (unsigned q = 0; q < vectors; ++q) {
+                undecided |= static_cast<std::uint32_t>(~S::atLeast(a[q], scaled) & 0xF) << (4 * q);
+            }
+        } else if (deciding) {
+            for (unsigned q = 0; q < vectors; ++q) {
+                const __m128i below = _mm_castps_si128(S::toFloatsOffset(a[q], -b));
+                const __m128i above = _mm_castps_si128(S::toFloatsOffset(a[q], b));
+                const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, above)));
+                undecided |= static_cast<std::uint32_t>(~same & 0xF) << (4 * q);
             }
         }
 

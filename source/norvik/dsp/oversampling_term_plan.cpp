@@ -34,12 +34,12 @@
 // case above. (An infinite y, from a product that overflows, stays infinite in D_full:
 // the other products are finite.)
 //
-// Which terms to leave out is a matter of cost: the test costs about as much as nine
-// terms per vector of outputs (the one-term test much less), so planTerms() leaves terms
-// out only where all but one are negligible or where at least twelve are; elsewhere it
-// keeps every term and nothing needs deciding. At 2x that leaves out 16 of the
-// decimator's 31 terms and 15 of the interpolator's odd phase's 16; at 4x 7 of the 8 of
-// one interpolator phase.
+// Which terms to leave out is a matter of cost: the test costs about as much as five
+// terms per vector of outputs (measured; the one-term test much less), so planTerms()
+// leaves terms out only where all but one are negligible or where at least eight are;
+// elsewhere it keeps every term and nothing needs deciding. At 2x that leaves out 16 of
+// the decimator's 31 terms and 15 of the interpolator's odd phase's 16; at 4x 8 of the
+// decimator's 31 and 7 of the 8 of one interpolator phase.
 #include "norvik/dsp/oversampling_term_plan.h"
 
 #include <cmath>
@@ -48,7 +48,7 @@ namespace norvik {
 namespace {
 
 // The fewest negligible terms worth the general test (see above).
-constexpr unsigned worthLeavingOut = 12;
+constexpr unsigned worthLeavingOut = 8;
 
 } // namespace
 
