@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 namespace norvik {
 namespace {
@@ -92,6 +91,11 @@ void splitLanes(const float* frames, std::size_t count, unsigned lanes, float* c
             rows[l][i] = frames[i * lanes + l];
         }
     }
+}
+
+// One run of the filters' kernel at the level's width; returns the outputs summed in full.
+std::size_t runFilter(simd::Level level, const kernels::FilterRun& run) {
+    return level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
 }
 
 // Sets every sample that is not finite to 0.
@@ -177,16 +181,13 @@ void OversampledDynamics::interpolateVector(simd::Level level, Path& path, const
     // Row k: channel k's x[-history] .. x[-1] (x[-m] is the sample written m * factor
     // slots before the next one), then the block made finite, then zeros to a whole pass.
     float* rows[maximumChannels] = {};
-    for (unsigned k = 0; k < channels; ++k) {
-        float* row = path.channelInput.data() + k * rowLength;
-        for (unsigned m = 1; m <= history; ++m) {
-            row[history - m] = path.upHistory[k][slotBefore(position, m * factor)];
-        }
-        rows[k] = row;
-    }
     float* blockRows[maximumChannels] = {};
     for (unsigned k = 0; k < channels; ++k) {
+        rows[k] = path.channelInput.data() + k * rowLength;
         blockRows[k] = rows[k] + history;
+        for (unsigned m = 1; m <= history; ++m) {
+            rows[k][history - m] = path.upHistory[k][slotBefore(position, m * factor)];
+        }
     }
     splitLanes(input, frames, channels, blockRows);
     for (unsigned k = 0; k < channels; ++k) {
@@ -209,7 +210,7 @@ void OversampledDynamics::interpolateVector(simd::Level level, Path& path, const
                                          plan.keptCount, &rows[k],     1,               history,
                                          plan.boundSlope, plan.boundFloor, coreInputLimit, padded,
                                          lane};
-            path.fullSums += level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
+            path.fullSums += runFilter(level, run);
         }
     }
     joinLanes(lanes, frames, factor * channels, path.oversampled.data());
@@ -274,7 +275,7 @@ void OversampledDynamics::decimateVector(simd::Level level, Path& path, float* o
                                      factor,          history,          plan.boundSlope,
                                      plan.boundFloor, std::numeric_limits<float>::infinity(),
                                      padded,          path.decimated.data() + k * padded};
-        path.fullSums += level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
+        path.fullSums += runFilter(level, run);
     }
     std::size_t i = 0;
     if (channels == 2) {

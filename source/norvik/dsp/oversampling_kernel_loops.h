@@ -6,10 +6,10 @@
 // add(Acc, __m128 products) (the four float products widened and added, lane by lane),
 // toFloats(Acc), toFloatsOffset(Acc, double b) (float(a + b) lane by lane),
 // atLeast(Acc, double b) (a mask bit per lane: |a| >= b) and largerBits(__m128i, __m128i)
-// (the larger of two signed 32-bit integers, lane by lane). The float
-// arithmetic is SSE in both (VEX-encoded in the AVX2 build). Everything here has internal
-// linkage and uses no standard-library templates, so that no function compiled for AVX2
-// can stand in for the baseline copy of another file.
+// (the larger of two signed 32-bit integers, lane by lane). The float arithmetic is SSE in
+// both (VEX-encoded in the AVX2 build). Everything here has internal linkage and uses no
+// standard-library templates, so that no function compiled for AVX2 can stand in for the
+// baseline copy of another file.
 //
 // Each output is its own chain of additions in the order of its terms: plain float
 // multiplies, exact widening, double additions; never fused.
