@@ -23,11 +23,12 @@ using namespace ambrel::testing;
 
 constexpr std::size_t outputs = 40 * kernels::outputsPerPass;
 
-// What the kernel must write for one output: the sum of every term.
-float fullSum(const std::vector<float>& taps, const std::vector<const float*>& samples, float clampLimit) {
+// What the kernel must write for the output whose term t reads stream[first - t]: the sum
+// of every term.
+float fullSum(const norvik::TermPlan& plan, const std::vector<float>& stream, std::size_t first, float clampLimit) {
     double sum = 0.0;
-    for (std::size_t t = 0; t < taps.size(); ++t) {
-        sum += static_cast<float>(taps[t] * *samples[t]);
+    for (unsigned t = 0; t < plan.terms; ++t) {
+        sum += static_cast<float>(plan.taps[t] * stream[first - t]);
     }
     float y = static_cast<float>(sum);
     y = std::isfinite(y) ? y : 0.0f;
@@ -98,13 +99,8 @@ Result run(simd::Level level, const Layout& layout, const norvik::TermPlan& plan
                                   plan.boundSlope, plan.boundFloor, clampLimit, outputs, result.out.data()};
     result.inFull = level >= simd::Level::avx2 ? kernels::filterRunAvx2(task) : kernels::filterRunSse2(task);
 
-    const std::vector<float> taps(plan.taps.begin(), plan.taps.begin() + terms);
     for (std::size_t i = 0; i < outputs; ++i) {
-        std::vector<const float*> samples(terms);
-        for (unsigned t = 0; t < terms; ++t) {
-            samples[t] = &stream[first(i) - t];
-        }
-        result.expected.push_back(fullSum(taps, samples, clampLimit));
+        result.expected.push_back(fullSum(plan, stream, first(i), clampLimit));
     }
     return result;
 }
