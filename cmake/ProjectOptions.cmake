@@ -18,7 +18,8 @@ endfunction()
 # A static library made of every .cpp file in the calling folder. Files named *_avx2.cpp
 # hold vector kernels and are compiled for AVX2 (no FMA); files named *_fma.cpp for AVX2
 # with FMA, which they use only through explicit intrinsics (-ffp-contract=off still
-# forbids the compiler to fuse anything). Only code that has asked simd::activeLevel() may
+# forbids the compiler to fuse anything); files named *_avx512.cpp for AVX-512F (with AVX2
+# and FMA), on the same terms. Only code that has asked simd::activeLevel() may
 # call into them, and everything they define besides the entry points the dispatcher calls
 # must have internal linkage (an anonymous namespace), so that the linker can never pick
 # their AVX2 copy of an inline function for other code.
@@ -26,8 +27,10 @@ function(norvik_layer_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB avx2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_avx2.cpp)
   file(GLOB fma_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fma.cpp)
+  file(GLOB avx512_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_avx512.cpp)
   set_source_files_properties(${avx2_sources} PROPERTIES COMPILE_OPTIONS -mavx2)
   set_source_files_properties(${fma_sources} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  set_source_files_properties(${avx512_sources} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f")
   add_library(${name} STATIC ${sources})
   norvik_strict(${name})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

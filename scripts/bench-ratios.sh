@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-filter="${1:-/(reference|sse2|avx2|fma|product)$}"
+filter="${1:-/(reference|sse2|avx2|fma|avx512|product)$}"
 repetitions="${2:-3}"
 jobs="${NORVIK_JOBS:-$(nproc)}"
 

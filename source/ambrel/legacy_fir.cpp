@@ -33,7 +33,7 @@
 //    overflows: every intermediate is a multiple of 2^-298 (float samples and taps are
 //    multiples of 2^-149, and rounding to 53 bits cannot leave that grid) and below 2^266.
 //    Hence |R - D| <= 2 g A.
-// 3a. At the fma level each term enters the sum as one fused multiply-add, D' = fma(x, h, D),
+// 3a. At the fma and avx512 levels each term enters the sum as one fused multiply-add, D' = fma(x, h, D),
 //    rounded once. For an unfolded tap the product x h of two floats is exact in double,
 //    so fma(x, h, D) is D + x h rounded once: exactly the plain multiply and add. For a
 //    folded pair the product of the rounded sum (w_a + w_b) with h_a is not rounded on its
@@ -169,7 +169,7 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     std::vector<float> magnitudes(magnitudeLength, 0.0f);
     std::vector<double> blockLargest(capacity + FirPhase::blockTaps / step * blocks, 0.0);
     std::vector<float> results(capacity, 0.0f);
-    std::vector<std::uint32_t> undecided(capacity / firkernels::outputsPerGroup, 0);
+    std::vector<std::uint64_t> undecided(capacity / firkernels::outputsPerGroup, 0);
 
     step_ = step;
     taps_ = taps;
@@ -250,6 +250,9 @@ std::uint64_t convolveFast(simd::Level level, FirWindow& window, const FirPhase&
     }
 
     simd::GradualUnderflow exactSubnormals;
+    const bool avx512 = level >= simd::Level::avx512;
+    // Each pass of the kernels sums eight vectors of outputs.
+    const std::uint64_t doublesPerVector = avx512 ? 8 : level >= simd::Level::avx2 ? 4 : 2;
     const std::uint64_t groups = window.paddedOutputs_ / firkernels::outputsPerGroup;
     std::fill_n(window.undecided_.begin(), groups, 0u);
     const firkernels::SumTask task{
@@ -264,11 +267,13 @@ std::uint64_t convolveFast(simd::Level level, FirWindow& window, const FirPhase&
         phase.blockMagnitudes.data(),
         window.blocks_,
         static_cast<double>(n + 1) * 0x1p-52,
-        window.paddedOutputs_,
+        roundUp(count, 8 * doublesPerVector),
         window.results_.data(),
         window.undecided_.data(),
     };
-    if (level == simd::Level::fma) {
+    if (avx512) {
+        firkernels::sumsAvx512(task);
+    } else if (level == simd::Level::fma) {
         firkernels::sumsFma(task);
     } else if (level == simd::Level::avx2) {
         firkernels::sumsAvx2(task);
@@ -282,7 +287,7 @@ std::uint64_t convolveFast(simd::Level level, FirWindow& window, const FirPhase&
     }
     std::uint64_t extended = 0;
     for (std::uint64_t g = 0; g < groups; ++g) {
-        for (std::uint32_t bits = window.undecided_[g]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = window.undecided_[g]; bits != 0; bits &= bits - 1) {
             const std::uint64_t o = g * firkernels::outputsPerGroup + static_cast<std::uint64_t>(std::countr_zero(bits));
             if (o < count) {
                 out[o * outStride] = extendedSum(window.window_ + o * step, phase.taps.data(), n);

@@ -58,7 +58,7 @@ private:
     std::uint64_t step_ = 1;
     std::uint64_t taps_ = 0;
     std::uint64_t blocks_ = 0;
-    std::uint64_t capacity_ = 0;  // outputs per run, rounded up to whole vector groups
+    std::uint64_t capacity_ = 0;  // outputs per run, rounded up to whole words of undecided_
     std::uint64_t laneLength_ = 0;
     const float* window_ = nullptr;
     std::uint64_t outputs_ = 0;
@@ -68,7 +68,7 @@ private:
     std::vector<float> magnitudes_;    // |window|, then the largest over each 16 samples
     std::vector<double> blockLargest_; // per output step: the largest |sample| of the 16 from there
     std::vector<float> results_;            // per output: the double sum rounded to float
-    std::vector<std::uint32_t> undecided_;  // per output a bit: the extended sum decides
+    std::vector<std::uint64_t> undecided_;  // per output a bit: the extended sum decides
 };
 
 // Writes out[o * outStride] for every output of the loaded run with the phase's taps, the

@@ -1,21 +1,23 @@
 #pragma once
 
 // The tap loops of the legacy resampler's fast sums, written once for any vector width.
-// Included only by legacy_fir_sse2.cpp and legacy_fir_avx2.cpp, each of which defines its
+// Included only by legacy_fir_sse2.cpp, legacy_fir_avx2.cpp, legacy_fir_fma.cpp and
+// legacy_fir_avx512.cpp, each of which defines its
 // vector type S first and compiles the loops for its own instruction set. Everything here
 // has internal linkage, so that no function compiled for AVX2 can stand in for the
 // baseline copy of another file; keep it free of standard-library templates for the same
 // reason.
 //
-// Each group keeps 32 outputs in flight (eight vector accumulators) so that the additions
-// of different outputs overlap. Each tap term enters its sum through S::mulAdd(x, h, sum):
-// a multiply and an add, or at the fma level one fused multiply-add (the bound in
-// legacy_fir.cpp covers either); the bound's own sum always uses plain multiplies and adds.
+// Each pass keeps eight vectors of outputs in flight (eight accumulators) so that the
+// additions of different outputs overlap. Each tap term enters its sum through
+// S::mulAdd(x, h, sum): a multiply and an add, or at the fma and avx512 levels one fused
+// multiply-add (the bound in legacy_fir.cpp covers either); the bound's own sum always uses
+// plain multiplies and adds.
 //
 // S provides, besides loads, stores and arithmetic on its vector type V of `width`
 // doubles, mulAdd(a, b, c) (c + a b) and undecided(d, e, out): stores float(d) of every
-// lane to out and returns a bit per lane (bit 0 for lane 0) that is set unless d and e are
-// finite and d - e and d + e round to the same float, bit for bit.
+// lane to out and returns a bit per lane (bit 0 for lane 0) that is set unless d and e
+// are finite and d - e and d + e round to the same float, bit for bit.
 
 #include "ambrel/legacy_fir_kernels.h"
 
@@ -93,14 +95,14 @@ inline void eightVectors(const SumTask& k, std::uint64_t o) {
 
     const V scale = S::broadcast(&k.boundScale);
     float* out = k.results + o;
-    std::uint32_t undecided = S::undecided(a0, S::mul(S::load(bound + 0 * w), scale), out + 0 * w);
-    undecided |= S::undecided(a1, S::mul(S::load(bound + 1 * w), scale), out + 1 * w) << (1 * w);
-    undecided |= S::undecided(a2, S::mul(S::load(bound + 2 * w), scale), out + 2 * w) << (2 * w);
-    undecided |= S::undecided(a3, S::mul(S::load(bound + 3 * w), scale), out + 3 * w) << (3 * w);
-    undecided |= S::undecided(a4, S::mul(S::load(bound + 4 * w), scale), out + 4 * w) << (4 * w);
-    undecided |= S::undecided(a5, S::mul(S::load(bound + 5 * w), scale), out + 5 * w) << (5 * w);
-    undecided |= S::undecided(a6, S::mul(S::load(bound + 6 * w), scale), out + 6 * w) << (6 * w);
-    undecided |= S::undecided(a7, S::mul(S::load(bound + 7 * w), scale), out + 7 * w) << (7 * w);
+    std::uint64_t undecided = S::undecided(a0, S::mul(S::load(bound + 0 * w), scale), out + 0 * w);
+    undecided |= std::uint64_t{S::undecided(a1, S::mul(S::load(bound + 1 * w), scale), out + 1 * w)} << (1 * w);
+    undecided |= std::uint64_t{S::undecided(a2, S::mul(S::load(bound + 2 * w), scale), out + 2 * w)} << (2 * w);
+    undecided |= std::uint64_t{S::undecided(a3, S::mul(S::load(bound + 3 * w), scale), out + 3 * w)} << (3 * w);
+    undecided |= std::uint64_t{S::undecided(a4, S::mul(S::load(bound + 4 * w), scale), out + 4 * w)} << (4 * w);
+    undecided |= std::uint64_t{S::undecided(a5, S::mul(S::load(bound + 5 * w), scale), out + 5 * w)} << (5 * w);
+    undecided |= std::uint64_t{S::undecided(a6, S::mul(S::load(bound + 6 * w), scale), out + 6 * w)} << (6 * w);
+    undecided |= std::uint64_t{S::undecided(a7, S::mul(S::load(bound + 7 * w), scale), out + 7 * w)} << (7 * w);
     k.undecided[o / outputsPerGroup] |= undecided << (o % outputsPerGroup);
 }
 

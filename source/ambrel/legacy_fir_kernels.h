@@ -6,7 +6,7 @@
 // to ambrel.
 namespace ambrel::firkernels {
 
-// For every output o of a run (the caller pads the run to whole groups of 32):
+// For every output o of a run (the caller pads the run to whole passes of eight vectors):
 //   D = the products x(o, t) * wideTaps[t] for t < taps, summed in double with one vector
 //       lane per output, where x(o, t) = samples[tapOffsets[t] + o]; taps that mirror each
 //       other share one product: the first `leading` taps are added one by one, then for
@@ -14,7 +14,7 @@ namespace ambrel::firkernels {
 //       (x(o, a) + x(o, b)) * wideTaps[a], then the middle tap leading + pairs if one is left;
 //   E = boundScale * (the sum over b < blocks of blockLargest[o + b * blockStride] *
 //       blockMagnitudes[b]);
-//   results[o] = float(D), and bit o % 32 of undecided[o / 32] is set (the caller zeroes
+//   results[o] = float(D), and bit o % 64 of undecided[o / 64] is set (the caller zeroes
 //   the words) unless D and E are finite and D - E and D + E round to the same float.
 struct SumTask {
     const double* samples;
@@ -28,16 +28,19 @@ struct SumTask {
     const double* blockMagnitudes;
     std::uint64_t blocks;
     double boundScale;
-    std::uint64_t outputs;  // a multiple of outputsPerGroup
+    std::uint64_t outputs;  // a multiple of eight vectors of the level
     float* results;
-    std::uint32_t* undecided;
+    std::uint64_t* undecided;
 };
 
-inline constexpr std::uint64_t outputsPerGroup = 32;
+// Outputs per word of `undecided`, a multiple of every level's pass.
+inline constexpr std::uint64_t outputsPerGroup = 64;
 
 void sumsSse2(const SumTask& task);
 void sumsAvx2(const SumTask& task);
 // D with each tap term fused into its sum: fma(x, wideTap, sum), one rounding.
 void sumsFma(const SumTask& task);
+// As sumsFma(), eight doubles to a vector.
+void sumsAvx512(const SumTask& task);
 
 } // namespace ambrel::firkernels

@@ -22,7 +22,8 @@ double peakReference(const double* taps, const double* x, std::size_t frames) {
 
 PeakForm activeForm() {
     switch (simd::activeLevel()) {
-    case simd::Level::fma: // the filter has no fused form
+    case simd::Level::avx512: // the filter has no fused or wider form
+    case simd::Level::fma:
     case simd::Level::avx2: return &peakAvx2;
     case simd::Level::sse2: return &peakSse2;
     case simd::Level::reference: break;

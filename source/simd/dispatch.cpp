@@ -10,10 +10,10 @@ namespace {
 #ifdef NORVIK_SIMD_LEVEL_CAP
 constexpr int buildCap = NORVIK_SIMD_LEVEL_CAP;
 #else
-constexpr int buildCap = static_cast<int>(Level::fma);
+constexpr int buildCap = static_cast<int>(Level::avx512);
 #endif
 
-std::atomic<int> cap{static_cast<int>(Level::fma)};
+std::atomic<int> cap{static_cast<int>(Level::avx512)};
 
 // The extended control register XCR0: which register states the operating system saves.
 unsigned long long enabledStates() {
@@ -41,7 +41,13 @@ Level detect() {
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & bit_AVX2) == 0) {
         return Level::sse2;
     }
-    return fma ? Level::fma : Level::avx2;
+    if (!fma) {
+        return Level::avx2;
+    }
+    // AVX-512 Foundation, with the opmask (bit 5) and both halves of the ZMM state (bits 6
+    // and 7) saved as well.
+    const bool avx512 = (b & bit_AVX512F) != 0;
+    return avx512 && (enabledStates() & 0xE6) == 0xE6 ? Level::avx512 : Level::fma;
 }
 
 } // namespace
@@ -56,6 +62,8 @@ const char* name(Level level) {
         return "avx2";
     case Level::fma:
         return "fma";
+    case Level::avx512:
+        return "avx512";
     }
     return "unknown";
 }

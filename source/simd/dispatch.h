@@ -15,18 +15,19 @@ enum class Level : int {
     sse2 = 1,       // 128-bit vectors: every x86-64 CPU
     avx2 = 2,       // 256-bit vectors: AVX2 with the operating system saving the YMM state
     fma = 3,        // avx2, and fused multiply-adds where a kernel has proved them exact
+    avx512 = 4,     // fma, and 512-bit vectors (AVX-512F with the operating system saving the ZMM state)
 };
 
-inline constexpr Level levels[] = {Level::reference, Level::sse2, Level::avx2, Level::fma};
+inline constexpr Level levels[] = {Level::reference, Level::sse2, Level::avx2, Level::fma, Level::avx512};
 
 const char* name(Level level);
-// The level of that name ("reference", "sse2", "avx2", "fma"), nothing for any other text.
+// The level of that name ("reference", "sse2", "avx2", "fma", "avx512"), nothing for any other text.
 std::optional<Level> parseLevel(std::string_view text);
 
 // The best level this CPU and operating system run, detected once.
 Level supportedLevel();
 
-// The highest level this build may run (the NORVIK_SIMD_LEVEL option; fma by default).
+// The highest level this build may run (the NORVIK_SIMD_LEVEL option; avx512 by default).
 Level highestBuiltLevel();
 
 // The level kernels use now: the supported level, limited by the cap below and by the

@@ -18,7 +18,11 @@ TEST(Dispatch, DetectionAgreesWithTheCompilersView) {
     // GCC's own CPU model (which also checks that the system saves the AVX state).
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     const bool fma = __builtin_cpu_supports("fma") != 0;
-    EXPECT_EQ(simd::supportedLevel(), !avx2 ? Level::sse2 : fma ? Level::fma : Level::avx2);
+    const bool avx512 = __builtin_cpu_supports("avx512f") != 0;
+    EXPECT_EQ(simd::supportedLevel(), !avx2    ? Level::sse2
+                                      : !fma   ? Level::avx2
+                                      : avx512 ? Level::avx512
+                                               : Level::fma);
     EXPECT_EQ(simd::activeLevel(), uncapped());
 }
 
@@ -42,7 +46,7 @@ TEST(Dispatch, LevelNames) {
     for (Level level : simd::levels) {
         EXPECT_EQ(simd::parseLevel(simd::name(level)), level);
     }
-    for (const char* text : {"", "AVX2", "avx", "sse", "reference ", "avx512"}) {
+    for (const char* text : {"", "AVX2", "avx", "sse", "reference ", "avx512f", "AVX512"}) {
         EXPECT_FALSE(simd::parseLevel(text).has_value()) << '"' << text << '"';
     }
 }
