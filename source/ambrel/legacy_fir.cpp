@@ -33,18 +33,27 @@
 //    overflows: every intermediate is a multiple of 2^-298 (float samples and taps are
 //    multiples of 2^-149, and rounding to 53 bits cannot leave that grid) and below 2^266.
 //    Hence |R - D| <= 2 g A.
-// 3a. At the fma and avx512 levels each term enters the sum as one fused multiply-add, D' = fma(x, h, D),
-//    rounded once. For an unfolded tap the product x h of two floats is exact in double,
+// 3a. At the fma and avx512 levels each term enters the sum as one fused multiply-add,
+//    D' = fma(x, h, D), rounded once. For an unfolded tap the product x h of two floats is exact in double,
 //    so fma(x, h, D) is D + x h rounded once: exactly the plain multiply and add. For a
 //    folded pair the product of the rounded sum (w_a + w_b) with h_a is not rounded on its
 //    own: each such term meets one rounding fewer than above, and the same bound holds
 //    (the classic bound only needs every rounding to be one of at most n - 1 of relative
 //    size u). The grid argument holds as well: the exact fma result is a multiple of
 //    2^-298 below 2^266, and so is its rounding. Again |R - D| <= 2 g A.
+// 3b. The avx512 level sums every tap on its own, each product fused into the sum as in 3a,
+//    in some order (taps of one parity after the other's): the bound of 3 holds whatever
+//    the order. Its padding adds zero taps: with a finite sample the product is +0 or -0,
+//    which leaves a sum unchanged (a sum that starts from +0 never becomes -0: no exact
+//    cancellation gives -0 under round to nearest, and nothing underflows); with an
+//    infinite or NaN sample the sum is NaN and 7 applies.
 // 4. A is bounded by blocks of 16 taps: M_b, the largest |w| among the block's samples
 //    (exact), times H_b, the block's sum of |h_t| (computed once and rounded up), summed
 //    over the blocks: A <= sum M_b H_b. The kernel computes that sum as B in double with
-//    non-negative terms, so A <= B / (1 - blocks u) to first order.
+//    non-negative terms, so A <= B / (1 - blocks u) to first order. At the avx512 level
+//    M is instead the largest |w| over every row the pass of the output reads (a superset
+//    of its window) and H the sum of every |h_t| (rounded up), B = M H rounded, so
+//    A <= M H <= B / (1 - u): the case of one block.
 // 5. E = B * c with c = (n + 1) 2^-52 = 2 (n + 1) u, lo = D - E and hi = D + E, all rounded
 //    to double. With |D| <= (1 + g) A, hi >= D + E (1 - u) - u |D| >= D + A u (2n + 0.9)
 //    while 2 g A <= A u (2n - 1.9) for n up to 4096 (our filters have at most 1015 taps),
@@ -121,6 +130,14 @@ FirPhase FirPhase::from(const std::vector<float>& taps) {
     FirPhase phase;
     phase.taps = taps;
     phase.wideTaps.assign(taps.begin(), taps.end());
+    phase.wideTaps.resize(taps.size() + FirPhase::paddingTaps, 0.0);
+    double magnitude = 0.0;
+    for (float tap : taps) {
+        magnitude += std::fabs(static_cast<double>(tap));
+    }
+    // At most 1014 roundings of 2^-53 each (filters have at most 1015 taps): 2^-40 more is
+    // safely above.
+    phase.tapMagnitude = magnitude * (1.0 + 0x1p-40);
     const std::uint64_t blocks = roundUp(taps.size(), blockTaps) / blockTaps;
     phase.blockMagnitudes.resize(blocks);
     for (std::uint64_t b = 0; b < blocks; ++b) {
@@ -168,8 +185,16 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     }
     std::vector<float> magnitudes(magnitudeLength, 0.0f);
     std::vector<double> blockLargest(capacity + FirPhase::blockTaps / step * blocks, 0.0);
-    std::vector<float> results(capacity, 0.0f);
-    std::vector<std::uint64_t> undecided(capacity / firkernels::outputsPerGroup, 0);
+    // The row layout: at most Q rows of outputs per lane, and the rows their taps read, up to
+    // the kernel's padding of the taps to fours and its reach of ten rows past a block.
+    const std::uint64_t rowLanes = firkernels::lanesPerRow;
+    const std::uint64_t rowsPerLane = roundUp((capacity + rowLanes - 1) / rowLanes, 8);
+    const std::uint64_t rowsPerParity = roundUp(rowsPerLane + roundUp((taps + step - 1) / step, 4) + 8, 8);
+    const std::uint64_t rowBlocks = rowsPerParity / 8;
+    std::vector<double> rows(step * rowsPerParity * rowLanes + rowLanes, 0.0);
+    std::vector<double> rowBlockLargest(step * rowBlocks * rowLanes, 0.0);
+    std::vector<float> results(std::max(capacity, rowsPerLane * rowLanes), 0.0f);
+    std::vector<std::uint64_t> undecided(std::max(capacity / firkernels::outputsPerGroup, rowsPerLane / 8), 0);
 
     step_ = step;
     taps_ = taps;
@@ -177,6 +202,7 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     capacity_ = capacity;
     laneLength_ = laneLength;
     window_ = nullptr;
+    level_ = simd::Level::reference;
     outputs_ = 0;
     paddedOutputs_ = 0;
     lanes_ = std::move(lanes);
@@ -185,6 +211,11 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     blockLargest_ = std::move(blockLargest);
     results_ = std::move(results);
     undecided_ = std::move(undecided);
+    rowsPerLane_ = rowsPerLane;
+    rowsPerParity_ = rowsPerParity;
+    rowBlocks_ = rowBlocks;
+    rows_ = std::move(rows);
+    rowBlockLargest_ = std::move(rowBlockLargest);
 }
 
 double* FirWindow::alignedLanes() {
@@ -193,16 +224,53 @@ double* FirWindow::alignedLanes() {
     return misalignment == 0 ? first : first + (alignment * sizeof(double) - misalignment) / sizeof(double);
 }
 
-void FirWindow::load(const float* window, std::uint64_t outputs) {
-    const std::uint64_t step = step_;
+double* FirWindow::alignedRows() {
+    auto* first = rows_.data();
+    const std::uint64_t bytes = firkernels::lanesPerRow * sizeof(double);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(first) % bytes;
+    return misalignment == 0 ? first : first + (bytes - misalignment) / sizeof(double);
+}
+
+void FirWindow::load(simd::Level level, const float* window, std::uint64_t outputs) {
     window_ = window;
+    level_ = level;
     outputs_ = outputs;
     paddedOutputs_ = roundUp(outputs, firkernels::outputsPerGroup);
-    // Samples the run's outputs read; beyond them the padded outputs read zeros.
-    const std::uint64_t valid = (outputs - 1) * step + taps_;
-
+    if (level == simd::Level::reference) {
+        return;
+    }
     // Subnormal samples must widen exactly, whatever the host set.
     simd::GradualUnderflow exactSubnormals;
+    if (level >= simd::Level::avx512) {
+        loadRows(window);
+    } else {
+        loadLanes(window);
+    }
+}
+
+void FirWindow::loadRows(const float* window) {
+    const std::uint64_t step = step_;
+    const std::uint64_t lanes = firkernels::lanesPerRow;
+    rowsPerLane_ = roundUp((outputs_ + lanes - 1) / lanes, 8);
+    const firkernels::RowsTask task{
+        window,
+        // Samples the run's outputs read; beyond them the padded outputs read zeros.
+        (outputs_ - 1) * step + taps_,
+        step,
+        rowsPerLane_,
+        // The rows this run's passes read (rowsPerParity_ is for the longest run).
+        roundUp(rowsPerLane_ + roundUp((taps_ + step - 1) / step, 4) + 8, 8),
+        alignedRows(),
+        rowsPerParity_ * lanes,
+        rowBlockLargest_.data(),
+        rowBlocks_ * lanes,
+    };
+    firkernels::rowsAvx512(task);
+}
+
+void FirWindow::loadLanes(const float* window) {
+    const std::uint64_t step = step_;
+    const std::uint64_t valid = (outputs_ - 1) * step + taps_;
     const std::uint64_t laneUsed = paddedOutputs_ + roundUp(taps_, step) / step;
     double* lanes = alignedLanes();
     for (std::uint64_t s = 0; s < step; ++s) {
@@ -239,63 +307,105 @@ void FirWindow::load(const float* window, std::uint64_t outputs) {
     }
 }
 
-std::uint64_t convolveFast(simd::Level level, FirWindow& window, const FirPhase& phase, float* out,
-                           std::uint64_t outStride) {
-    const std::uint64_t n = window.taps_;
-    const std::uint64_t step = window.step_;
-    const std::uint64_t count = window.outputs_;
-    if (level == simd::Level::reference) {
-        convolveExtended(window.window_, step, phase.taps.data(), n, count, out, outStride);
-        return 0;
-    }
-
-    simd::GradualUnderflow exactSubnormals;
-    const bool avx512 = level >= simd::Level::avx512;
-    // Each pass of the kernels sums eight vectors of outputs.
-    const std::uint64_t doublesPerVector = avx512 ? 8 : level >= simd::Level::avx2 ? 4 : 2;
-    const std::uint64_t groups = window.paddedOutputs_ / firkernels::outputsPerGroup;
-    std::fill_n(window.undecided_.begin(), groups, 0u);
-    const firkernels::SumTask task{
-        window.alignedLanes(),
-        window.tapOffsets_.data(),
+std::uint64_t FirWindow::sumRows(const FirPhase& phase, float* out, std::uint64_t outStride) {
+    const std::uint64_t lanes = firkernels::lanesPerRow;
+    const std::uint64_t q = rowsPerLane_;
+    const firkernels::BlockedTask task{
+        alignedRows(),
+        rowsPerParity_ * lanes,
+        step_,
         phase.wideTaps.data(),
-        n,
-        phase.leading,
-        phase.pairs,
-        window.blockLargest_.data(),
-        FirPhase::blockTaps / step,
-        phase.blockMagnitudes.data(),
-        window.blocks_,
-        static_cast<double>(n + 1) * 0x1p-52,
-        roundUp(count, 8 * doublesPerVector),
-        window.results_.data(),
-        window.undecided_.data(),
+        taps_,
+        rowBlockLargest_.data(),
+        rowBlocks_ * lanes,
+        phase.tapMagnitude,
+        static_cast<double>(taps_ + 1) * 0x1p-52,
+        q,
+        results_.data(),
+        undecided_.data(),
     };
-    if (avx512) {
-        firkernels::sumsAvx512(task);
-    } else if (level == simd::Level::fma) {
-        firkernels::sumsFma(task);
-    } else if (level == simd::Level::avx2) {
-        firkernels::sumsAvx2(task);
-    } else {
-        firkernels::sumsSse2(task);
-    }
+    firkernels::blockedSumsAvx512(task);
 
-    const float* results = window.results_.data();
-    for (std::uint64_t o = 0; o < count; ++o) {
-        out[o * outStride] = results[o];
+    // Output j q + r is row r of lane j.
+    const float* results = results_.data();
+    for (std::uint64_t j = 0; j < lanes; ++j) {
+        for (std::uint64_t r = 0; r < q && j * q + r < outputs_; ++r) {
+            out[(j * q + r) * outStride] = results[r * lanes + j];
+        }
     }
     std::uint64_t extended = 0;
-    for (std::uint64_t g = 0; g < groups; ++g) {
-        for (std::uint64_t bits = window.undecided_[g]; bits != 0; bits &= bits - 1) {
-            const std::uint64_t o = g * firkernels::outputsPerGroup + static_cast<std::uint64_t>(std::countr_zero(bits));
-            if (o < count) {
-                out[o * outStride] = extendedSum(window.window_ + o * step, phase.taps.data(), n);
+    for (std::uint64_t word = 0; word < q / 8; ++word) {
+        for (std::uint64_t bits = undecided_[word]; bits != 0; bits &= bits - 1) {
+            const auto bit = static_cast<std::uint64_t>(std::countr_zero(bits));
+            const std::uint64_t o = bit % lanes * q + word * 8 + bit / lanes;
+            if (o < outputs_) {
+                out[o * outStride] = extendedSum(window_ + o * step_, phase.taps.data(), taps_);
                 ++extended;
             }
         }
     }
     return extended;
+}
+
+std::uint64_t FirWindow::sumLanes(const FirPhase& phase, float* out, std::uint64_t outStride) {
+    const std::uint64_t n = taps_;
+    const std::uint64_t step = step_;
+    const std::uint64_t count = outputs_;
+    // Each pass of the kernels sums eight vectors of outputs.
+    const std::uint64_t doublesPerVector = level_ >= simd::Level::avx2 ? 4 : 2;
+    const std::uint64_t groups = paddedOutputs_ / firkernels::outputsPerGroup;
+    std::fill_n(undecided_.begin(), groups, 0u);
+    const firkernels::SumTask task{
+        alignedLanes(),
+        tapOffsets_.data(),
+        phase.wideTaps.data(),
+        n,
+        phase.leading,
+        phase.pairs,
+        blockLargest_.data(),
+        FirPhase::blockTaps / step,
+        phase.blockMagnitudes.data(),
+        blocks_,
+        static_cast<double>(n + 1) * 0x1p-52,
+        roundUp(count, 8 * doublesPerVector),
+        results_.data(),
+        undecided_.data(),
+    };
+    if (level_ >= simd::Level::fma) {
+        firkernels::sumsFma(task);
+    } else if (level_ == simd::Level::avx2) {
+        firkernels::sumsAvx2(task);
+    } else {
+        firkernels::sumsSse2(task);
+    }
+
+    const float* results = results_.data();
+    for (std::uint64_t o = 0; o < count; ++o) {
+        out[o * outStride] = results[o];
+    }
+    std::uint64_t extended = 0;
+    for (std::uint64_t g = 0; g < groups; ++g) {
+        for (std::uint64_t bits = undecided_[g]; bits != 0; bits &= bits - 1) {
+            const std::uint64_t o =
+                g * firkernels::outputsPerGroup + static_cast<std::uint64_t>(std::countr_zero(bits));
+            if (o < count) {
+                out[o * outStride] = extendedSum(window_ + o * step, phase.taps.data(), n);
+                ++extended;
+            }
+        }
+    }
+    return extended;
+}
+
+std::uint64_t convolveFast(FirWindow& window, const FirPhase& phase, float* out, std::uint64_t outStride) {
+    if (window.level_ == simd::Level::reference) {
+        convolveExtended(window.window_, window.step_, phase.taps.data(), window.taps_, window.outputs_, out,
+                         outStride);
+        return 0;
+    }
+    simd::GradualUnderflow exactSubnormals;
+    return window.level_ >= simd::Level::avx512 ? window.sumRows(phase, out, outStride)
+                                                : window.sumLanes(phase, out, outStride);
 }
 
 } // namespace ambrel

@@ -1,7 +1,12 @@
 // Compiled for AVX-512F with AVX2 and FMA (every *_avx512.cpp is, see
-// cmake/ProjectOptions.cmake); called only when simd::activeLevel() is avx512. The same sums
-// as legacy_fir_fma.cpp, eight outputs to a vector: each lane's terms, roundings and bound
-// are those of the fma level, so legacy_fir.cpp's proof covers it as it stands.
+// cmake/ProjectOptions.cmake); called only when simd::activeLevel() is avx512. The sums of
+// the fma level on the row layout of legacy_fir_kernels.h: each product fused into its
+// sum as there, so legacy_fir.cpp's proof covers them.
+//
+// The narrower kernels read two samples per pair of mirrored taps; here a pass loads each
+// row of samples once for four taps and eight rows of outputs (eight accumulators of eight
+// outputs each, four taps held in registers), which takes the pass from load-bound to
+// multiply-add-bound. The mirror symmetry is not used: it would cost that reuse.
 #include "ambrel/legacy_fir_kernels.h"
 
 #include <immintrin.h>
@@ -11,34 +16,155 @@
 namespace ambrel::firkernels {
 namespace {
 
-struct Avx512 {
-    using V = __m512d;
-    static constexpr std::uint64_t width = 8;
-    static V zero() { return _mm512_setzero_pd(); }
-    static V broadcast(const double* p) { return _mm512_set1_pd(*p); }
-    static V load(const double* p) { return _mm512_loadu_pd(p); }
-    static V add(V a, V b) { return _mm512_add_pd(a, b); }
-    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
-    static void store(double* p, V a) { _mm512_storeu_pd(p, a); }
-    static V mulAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
-    // _mm512_cvtpd_ps, in the zero-masking form: GCC 12's header for the plain form reads
-    // an uninitialised value (harmless, but it fails the build's warnings).
-    static __m256 toFloats(V a) { return _mm512_maskz_cvtpd_ps(0xFF, a); }
-    static std::uint64_t undecided(V d, V e, float* out) {
-        const V infinity = _mm512_set1_pd(__builtin_inf());
-        const __m256i lo = _mm256_castps_si256(toFloats(_mm512_sub_pd(d, e)));
-        const __m256i hi = _mm256_castps_si256(toFloats(_mm512_add_pd(d, e)));
-        const unsigned same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(lo, hi))));
-        const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(d), infinity, _CMP_LT_OQ) &
-                                _mm512_cmp_pd_mask(e, infinity, _CMP_LT_OQ);
-        _mm256_storeu_ps(out, toFloats(d));
-        return ~(same & finite) & 0xFFu;
-    }
+using V = __m512d;
+
+// _mm512_cvtpd_ps, _mm512_cvtps_pd and _mm512_max_pd are used in their zero-masking forms:
+// GCC 12's header for the plain forms reads an uninitialised value (harmless, but it fails
+// the build's warnings).
+__m256 toFloats(V a) { return _mm512_maskz_cvtpd_ps(0xFF, a); }
+// max(a, b) is b where a is NaN, as maxpd.
+V larger(V a, V b) { return _mm512_maskz_max_pd(0xFF, a, b); }
+
+// Stores float(d) of every lane to out; returns a bit per lane, set unless d and e are
+// finite and d - e and d + e round to the same float, bit for bit.
+std::uint64_t undecided(V d, V e, float* out) {
+    const V infinity = _mm512_set1_pd(__builtin_inf());
+    const __m256i lo = _mm256_castps_si256(toFloats(_mm512_sub_pd(d, e)));
+    const __m256i hi = _mm256_castps_si256(toFloats(_mm512_add_pd(d, e)));
+    const unsigned same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(lo, hi))));
+    const __mmask8 finite =
+        _mm512_cmp_pd_mask(_mm512_abs_pd(d), infinity, _CMP_LT_OQ) & _mm512_cmp_pd_mask(e, infinity, _CMP_LT_OQ);
+    _mm256_storeu_ps(out, toFloats(d));
+    return ~(same & finite) & 0xFFu;
+}
+
+// The taps of one parity: h[p + k step] for k < count (a multiple of four; the padding
+// reads the zeros after the taps).
+struct ParityTaps {
+    const double* first;
+    std::uint64_t step;
+    std::uint64_t count;
 };
 
-} // namespace
-} // namespace ambrel::firkernels
+// Outputs q0 to q0 + 7 of every lane, from the rows of one parity starting at row q0.
+inline void sumParity(const double* rows, const ParityTaps& h, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
+    constexpr std::uint64_t w = lanesPerRow;
+    for (std::uint64_t k = 0; k < h.count; k += 4) {
+        const double* t = h.first + k * h.step;
+        const V h0 = _mm512_set1_pd(t[0]);
+        const V h1 = _mm512_set1_pd(t[h.step]);
+        const V h2 = _mm512_set1_pd(t[2 * h.step]);
+        const V h3 = _mm512_set1_pd(t[3 * h.step]);
+        // Row k + r serves output q0 + m with tap k + r - m: each accumulator still takes
+        // its taps in order.
+        const double* r = rows + k * w;
+        V x = _mm512_load_pd(r + 0 * w);
+        a0 = _mm512_fmadd_pd(x, h0, a0);
+        x = _mm512_load_pd(r + 1 * w);
+        a1 = _mm512_fmadd_pd(x, h0, a1);
+        a0 = _mm512_fmadd_pd(x, h1, a0);
+        x = _mm512_load_pd(r + 2 * w);
+        a2 = _mm512_fmadd_pd(x, h0, a2);
+        a1 = _mm512_fmadd_pd(x, h1, a1);
+        a0 = _mm512_fmadd_pd(x, h2, a0);
+        x = _mm512_load_pd(r + 3 * w);
+        a3 = _mm512_fmadd_pd(x, h0, a3);
+        a2 = _mm512_fmadd_pd(x, h1, a2);
+        a1 = _mm512_fmadd_pd(x, h2, a1);
+        a0 = _mm512_fmadd_pd(x, h3, a0);
+        x = _mm512_load_pd(r + 4 * w);
+        a4 = _mm512_fmadd_pd(x, h0, a4);
+        a3 = _mm512_fmadd_pd(x, h1, a3);
+        a2 = _mm512_fmadd_pd(x, h2, a2);
+        a1 = _mm512_fmadd_pd(x, h3, a1);
+        x = _mm512_load_pd(r + 5 * w);
+        a5 = _mm512_fmadd_pd(x, h0, a5);
+        a4 = _mm512_fmadd_pd(x, h1, a4);
+        a3 = _mm512_fmadd_pd(x, h2, a3);
+        a2 = _mm512_fmadd_pd(x, h3, a2);
+        x = _mm512_load_pd(r + 6 * w);
+        a6 = _mm512_fmadd_pd(x, h0, a6);
+        a5 = _mm512_fmadd_pd(x, h1, a5);
+        a4 = _mm512_fmadd_pd(x, h2, a4);
+        a3 = _mm512_fmadd_pd(x, h3, a3);
+        x = _mm512_load_pd(r + 7 * w);
+        a7 = _mm512_fmadd_pd(x, h0, a7);
+        a6 = _mm512_fmadd_pd(x, h1, a6);
+        a5 = _mm512_fmadd_pd(x, h2, a5);
+        a4 = _mm512_fmadd_pd(x, h3, a4);
+        x = _mm512_load_pd(r + 8 * w);
+        a7 = _mm512_fmadd_pd(x, h1, a7);
+        a6 = _mm512_fmadd_pd(x, h2, a6);
+        a5 = _mm512_fmadd_pd(x, h3, a5);
+        x = _mm512_load_pd(r + 9 * w);
+        a7 = _mm512_fmadd_pd(x, h2, a7);
+        a6 = _mm512_fmadd_pd(x, h3, a6);
+        x = _mm512_load_pd(r + 10 * w);
+        a7 = _mm512_fmadd_pd(x, h3, a7);
+    }
+}
 
-#include "ambrel/legacy_fir_kernel_loops.h"
+void onePass(const BlockedTask& k, std::uint64_t q0) {
+    constexpr std::uint64_t w = lanesPerRow;
+    V a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    V largest = _mm512_setzero_pd();
+    for (std::uint64_t p = 0; p < k.step && p < k.tapCount; ++p) {
+        const std::uint64_t taps = (k.tapCount - p + k.step - 1) / k.step;
+        const ParityTaps h{k.taps + p, k.step, (taps + 3) / 4 * 4};
+        sumParity(k.rows + p * k.parityStride + q0 * w, h, a0, a1, a2, a3, a4, a5, a6, a7);
+        // The pass reads rows q0 to q0 + 7 + taps - 1 of this parity.
+        const double* blocks = k.rowBlockLargest + p * k.rowBlockStride;
+        for (std::uint64_t b = q0 / 8; b <= (q0 + 7 + taps - 1) / 8; ++b) {
+            // max(x, largest) gives largest where x is NaN (never the case: load() takes
+            // the magnitudes so that a NaN is passed over).
+            largest = larger(_mm512_loadu_pd(blocks + b * w), largest);
+        }
+    }
+    const V bound = _mm512_mul_pd(_mm512_mul_pd(largest, _mm512_set1_pd(k.tapMagnitude)), _mm512_set1_pd(k.boundScale));
+    float* out = k.results + q0 * w;
+    std::uint64_t bits = undecided(a0, bound, out + 0 * w);
+    bits |= undecided(a1, bound, out + 1 * w) << 8;
+    bits |= undecided(a2, bound, out + 2 * w) << 16;
+    bits |= undecided(a3, bound, out + 3 * w) << 24;
+    bits |= undecided(a4, bound, out + 4 * w) << 32;
+    bits |= undecided(a5, bound, out + 5 * w) << 40;
+    bits |= undecided(a6, bound, out + 6 * w) << 48;
+    bits |= undecided(a7, bound, out + 7 * w) << 56;
+    k.undecided[q0 / 8] = bits;
+}
 
-void ambrel::firkernels::sumsAvx512(const SumTask& task) { allGroups<Avx512>(task); }
+}  // namespace
+}  // namespace ambrel::firkernels
+
+void ambrel::firkernels::rowsAvx512(const RowsTask& task) {
+    constexpr std::uint64_t w = lanesPerRow;
+    // Window indices fit 32 bits: runs hold a few thousand samples.
+    const auto lanesApart = static_cast<int>(task.rowsPerLane * task.step);
+    const __m256i laneStarts =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(lanesApart));
+    const __m256i valid = _mm256_set1_epi32(static_cast<int>(task.valid));
+    for (std::uint64_t p = 0; p < task.step; ++p) {
+        double* rows = task.rows + p * task.parityStride;
+        double* largest = task.rowBlockLargest + p * task.rowBlockStride;
+        for (std::uint64_t b = 0; b < task.rowCount / 8; ++b) {
+            V m = _mm512_setzero_pd();
+            for (std::uint64_t i = b * 8; i < b * 8 + 8; ++i) {
+                const __m256i index =
+                    _mm256_add_epi32(laneStarts, _mm256_set1_epi32(static_cast<int>(i * task.step + p)));
+                const __m256i inside = _mm256_cmpgt_epi32(valid, index);
+                const __m256 samples =
+                    _mm256_mask_i32gather_ps(_mm256_setzero_ps(), task.window, index, _mm256_castsi256_ps(inside), 4);
+                const V row = _mm512_maskz_cvtps_pd(0xFF, samples);
+                _mm512_store_pd(rows + i * w, row);
+                m = larger(_mm512_abs_pd(row), m);
+            }
+            _mm512_storeu_pd(largest + b * w, m);
+        }
+    }
+}
+
+void ambrel::firkernels::blockedSumsAvx512(const BlockedTask& task) {
+    for (std::uint64_t q0 = 0; q0 < task.rowsPerLane; q0 += 8) {
+        onePass(task, q0);
+    }
+}

@@ -40,7 +40,57 @@ void sumsSse2(const SumTask& task);
 void sumsAvx2(const SumTask& task);
 // D with each tap term fused into its sum: fma(x, wideTap, sum), one rounding.
 void sumsFma(const SumTask& task);
-// As sumsFma(), eight doubles to a vector.
-void sumsAvx512(const SumTask& task);
+
+// The 512-bit form works on another layout of the window, so that one load of samples
+// serves several outputs and taps. A run is cut into eight streams, one per vector lane:
+// lane j holds outputs j Q to j Q + Q - 1 (Q a multiple of eight). Row i of parity p holds,
+// in lane j, the sample window[(j Q + i) step + p]; output q of every lane reads rows q + k
+// of parity p with the tap h[p + k step], for the k with p + k step < taps. For every pass
+// of eight rows of outputs q0 to q0 + 7:
+//   D = the products summed in double, each fused into its sum (the fma level's rounding),
+//       with the taps of each parity padded by zero taps to a multiple of four;
+//   M = the largest of rowBlockLargest over the blocks of eight rows that the pass reads;
+//   E = boundScale * (M * tapMagnitude);
+//   results[q * 8 + j] = float(D) of output q of lane j, and bit (q % 8) * 8 + j of
+//   undecided[q / 8] is set (the kernel writes each word whole) unless D and E are finite
+//   and D - E and D + E round to the same float.
+struct BlockedTask {
+    const double* rows;             // parity p's rows from rows + p * parityStride, eight lanes each
+    std::uint64_t parityStride;
+    std::uint64_t step;             // 1 or 2, the number of parities
+    const double* taps;             // h, followed by zeros to cover the padding
+    std::uint64_t tapCount;         // the taps' number without the padding
+    const double* rowBlockLargest;  // per parity (from p * rowBlockStride), per block of eight rows: eight lanes
+    std::uint64_t rowBlockStride;
+    double tapMagnitude;            // the sum of |h|, rounded up
+    double boundScale;
+    std::uint64_t rowsPerLane;      // Q
+    float* results;
+    std::uint64_t* undecided;
+};
+
+// Rows are loads of eight doubles: the layout keeps each row on one cache line.
+inline constexpr std::uint64_t lanesPerRow = 8;
+
+void blockedSumsAvx512(const BlockedTask& task);
+
+// Lays a window out as the rows above: for p < step and i < rowCount, row i of parity p
+// gets, in lane j, double(window[(j rowsPerLane + i) step + p]) where that index is below
+// `valid` and 0 beyond it, and rowBlockLargest gets per block of eight rows the largest
+// |sample| of each lane (passing NaN over: an output that reads one has a NaN sum and the
+// extended sum decides it whatever its bound). rowCount is a multiple of eight.
+struct RowsTask {
+    const float* window;
+    std::uint64_t valid;
+    std::uint64_t step;
+    std::uint64_t rowsPerLane;
+    std::uint64_t rowCount;
+    double* rows;
+    std::uint64_t parityStride;
+    double* rowBlockLargest;
+    std::uint64_t rowBlockStride;
+};
+
+void rowsAvx512(const RowsTask& task);
 
 } // namespace ambrel::firkernels

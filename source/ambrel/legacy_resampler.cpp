@@ -165,9 +165,9 @@ void LegacyResampler::runChunk(simd::Level level, const float* input, std::uint6
 
     const std::uint64_t groups = count / downFactor_ + (count % downFactor_ != 0 ? 1 : 0);
     if (level != simd::Level::reference && groups >= shortestVectorRun) {
-        firWindow_.load(window + 1, groups);
+        firWindow_.load(level, window + 1, groups);
         for (std::uint32_t p = 0; p < upFactor_; ++p) {
-            extendedSums_ += convolveFast(level, firWindow_, firPhases_[p], output + p, upFactor_);
+            extendedSums_ += convolveFast(firWindow_, firPhases_[p], output + p, upFactor_);
         }
     } else {
         for (std::uint32_t p = 0; p < upFactor_; ++p) {

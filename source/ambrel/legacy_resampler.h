@@ -51,7 +51,7 @@ public:
 
 private:
     // Input samples handled per pass over the linear working window.
-    static constexpr std::uint64_t chunkInputs = 512;
+    static constexpr std::uint64_t chunkInputs = 2048;
     // Shorter runs of outputs per phase take the extended sum directly: the vector sums
     // work in groups of 32 outputs, and below about 16 the padding costs more than it saves.
     static constexpr std::uint64_t shortestVectorRun = 16;

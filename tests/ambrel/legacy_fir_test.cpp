@@ -35,8 +35,8 @@ FirRun runAt(simd::Level level, const std::vector<float>& window, std::uint64_t 
     }
     FirWindow fir;
     fir.prepare(step, taps.size(), outputs);
-    fir.load(window.data(), outputs);
-    run.extended = convolveFast(level, fir, FirPhase::from(taps), run.out.data(), stride);
+    fir.load(level, window.data(), outputs);
+    run.extended = convolveFast(fir, FirPhase::from(taps), run.out.data(), stride);
     return run;
 }
 
@@ -92,6 +92,43 @@ TEST(LegacyFir, SumsOnRoundingBoundariesMatchTheExtendedSum) {
                                               std::to_string(step) + ", " + simd::name(level);
                     EXPECT_TRUE(sameBits(expected.out, actual.out)) << where;
                     if (level != simd::Level::reference && b.undecidable) {
+                        EXPECT_GE(actual.extended, 1u) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// An undecidable sum planted in silence, its three terms at the start, the middle or the end
+// of a long filter: the bound must see every sample an output reads, however far from the
+// others, or the double sum's float (1 here) would stand for the legacy 1 + 2^-23.
+TEST(LegacyFir, TheBoundSeesEverySampleOfTheWindow) {
+    const Boundary& trap = boundaries[0];
+    constexpr std::uint64_t outputs = 300;
+    constexpr std::uint64_t planted = 211;
+    EnvironmentScope scope(Environment::plain);
+    for (std::uint64_t n : {59u, 466u}) {
+        for (std::uint64_t first : {std::uint64_t{0}, n / 2, n - 3}) {
+            for (std::uint64_t step : {1u, 2u}) {
+                Noise noise(n + first);
+                std::vector<float> taps(n);
+                for (float& tap : taps) {
+                    tap = static_cast<float>(noise.uniform());
+                }
+                std::vector<float> window((outputs - 1) * step + n, 0.0f);
+                for (std::size_t t = 0; t < 3; ++t) {
+                    taps[first + t] = trap.taps[t];
+                    window[planted * step + first + t] = trap.samples[t];
+                }
+                const FirRun expected = runAt(simd::Level::reference, window, step, taps, outputs, 1);
+                ASSERT_EQ(expected.out[planted], 1.0f + 0x1p-23f);
+                for (simd::Level level : runnableLevels()) {
+                    const FirRun actual = runAt(level, window, step, taps, outputs, 1);
+                    const std::string where = std::to_string(n) + " taps, terms from " + std::to_string(first) +
+                                              ", step " + std::to_string(step) + ", " + simd::name(level);
+                    EXPECT_TRUE(sameBits(expected.out, actual.out)) << where;
+                    if (level != simd::Level::reference) {
                         EXPECT_GE(actual.extended, 1u) << where;
                     }
                 }

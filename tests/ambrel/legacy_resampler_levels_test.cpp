@@ -22,9 +22,9 @@ struct Resampled {
 };
 
 // The whole signal through a fresh resampler at one level, in calls of varied sizes that
-// cross the internal chunk of 512 inputs and the shortest vector run.
+// cross the internal chunk of 2048 inputs and the shortest vector run.
 Resampled resample(simd::Level level, double rate, bool up, const std::vector<float>& signal) {
-    const std::size_t sizes[] = {700, 1, 31, 32, 512, 513, 9, 40};
+    const std::size_t sizes[] = {2100, 1, 31, 32, 2048, 9, 40, 700};
     simd::ScopedLevel scope(level);
     LegacyResampler resampler;
     resampler.prepare(rate, up);
@@ -46,7 +46,7 @@ TEST(LegacyResamplerLevels, EveryLevelGivesTheReferenceOutput) {
     for (double rate : coreRates) {
         for (bool up : {true, false}) {
             for (Signal kind : signals) {
-                const std::vector<float> signal = testSignal(kind, 3000, static_cast<std::uint64_t>(rate) + up);
+                const std::vector<float> signal = testSignal(kind, 4500, static_cast<std::uint64_t>(rate) + up);
                 for (Environment environment : environments) {
                     EnvironmentScope scope(environment);
                     const Resampled expected = resample(simd::Level::reference, rate, up, signal);

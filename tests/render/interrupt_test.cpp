@@ -68,13 +68,13 @@ TEST(Interrupt, StopsEveryPhaseAndLeavesNoFile) {
         // An hour of demo takes well over a minute to prepare.
         {"demo preparation", SIGTERM, false, {"--demo-seconds", "3600"}, 300ms},
         {"demo preparation", SIGINT, false, {"--demo-seconds", "3600"}, 300ms},
-        // A minute at 4x SOFT takes several seconds to render; a render that ignored the
-        // signal would end with 0.
-        {"rendering", SIGINT, true, {"--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2"}, 1500ms},
-        {"rendering", SIGTERM, true, {"--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2"}, 1500ms},
+        // Three minutes at 4x SOFT take a few seconds to render, even at the fastest; a
+        // render that ignored the signal would end with 0.
+        {"rendering", SIGINT, true, {"--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2"}, 300ms},
+        {"rendering", SIGTERM, true, {"--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2"}, 300ms},
     };
     ScratchFolder source;
-    Audio input = testSignal(44100, 2, 60 * 44100);
+    Audio input = testSignal(44100, 2, 180 * 44100);
     input.format.sample = norvikrender::SampleFormat::pcm16;
     writeAudio(source / "in.wav", input);
     for (const auto& c : cases) {
@@ -103,7 +103,7 @@ TEST(Interrupt, StopsEveryPhaseAndLeavesNoFile) {
 // temporary file stays.
 TEST(Interrupt, StopsEveryJobOfABatch) {
     ScratchFolder folder;
-    Audio input = testSignal(44100, 2, 60 * 44100);
+    Audio input = testSignal(44100, 2, 180 * 44100);
     input.format.sample = norvikrender::SampleFormat::pcm16;
     std::vector<std::string> arguments = {"--quiet", "--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2",
                                           "--jobs", "2"};
@@ -125,7 +125,7 @@ TEST(Interrupt, StopsEveryJobOfABatch) {
     while (temporaries() < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(temporaries(), 2) << "the jobs never started";
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(300ms);
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_EQ(waitFor(pid, 20s), 130);
     EXPECT_TRUE(ScratchFolder::entriesOf(folder / "out").empty());
