@@ -82,6 +82,14 @@ constexpr std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple) {
 // Doubles per widest vector: the kernels' loads never straddle a cache line.
 constexpr std::uint64_t alignment = 4;
 
+// The rows of each parity that passes over q rows of outputs per lane read: the last pass
+// starts at q - rowsPerPass and reads rowsPerPass + tapsPerBlock - 1 rows from each block of
+// taps on, the taps padded to whole blocks; a whole number of blocks of eight rows.
+std::uint64_t rowsRead(std::uint64_t q, std::uint64_t taps, std::uint64_t step) {
+    const std::uint64_t blocks = roundUp((taps + step - 1) / step, firkernels::tapsPerBlock);
+    return roundUp(q + blocks + firkernels::tapsPerBlock, 8);
+}
+
 // One output of the rule, as convolveExtended() computes it.
 float extendedSum(const float* window, const float* taps, std::uint64_t n) {
     Extended sum = 0.0L;
@@ -185,11 +193,10 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     }
     std::vector<float> magnitudes(magnitudeLength, 0.0f);
     std::vector<double> blockLargest(capacity + FirPhase::blockTaps / step * blocks, 0.0);
-    // The row layout: at most Q rows of outputs per lane, and the rows their taps read, up to
-    // the kernel's padding of the taps to fours and its reach of ten rows past a block.
+    // The row layout: at most Q rows of outputs per lane, and the rows their taps read.
     const std::uint64_t rowLanes = firkernels::lanesPerRow;
-    const std::uint64_t rowsPerLane = roundUp((capacity + rowLanes - 1) / rowLanes, 8);
-    const std::uint64_t rowsPerParity = roundUp(rowsPerLane + roundUp((taps + step - 1) / step, 4) + 8, 8);
+    const std::uint64_t rowsPerLane = roundUp((capacity + rowLanes - 1) / rowLanes, firkernels::rowsPerPass);
+    const std::uint64_t rowsPerParity = rowsRead(rowsPerLane, taps, step);
     const std::uint64_t rowBlocks = rowsPerParity / 8;
     std::vector<double> rows(step * rowsPerParity * rowLanes + rowLanes, 0.0);
     std::vector<double> rowBlockLargest(step * rowBlocks * rowLanes, 0.0);
@@ -251,7 +258,7 @@ void FirWindow::load(simd::Level level, const float* window, std::uint64_t outpu
 void FirWindow::loadRows(const float* window) {
     const std::uint64_t step = step_;
     const std::uint64_t lanes = firkernels::lanesPerRow;
-    rowsPerLane_ = roundUp((outputs_ + lanes - 1) / lanes, 8);
+    rowsPerLane_ = roundUp((outputs_ + lanes - 1) / lanes, firkernels::rowsPerPass);
     const firkernels::RowsTask task{
         window,
         // Samples the run's outputs read; beyond them the padded outputs read zeros.
@@ -259,7 +266,7 @@ void FirWindow::loadRows(const float* window) {
         step,
         rowsPerLane_,
         // The rows this run's passes read (rowsPerParity_ is for the longest run).
-        roundUp(rowsPerLane_ + roundUp((taps_ + step - 1) / step, 4) + 8, 8),
+        rowsRead(rowsPerLane_, taps_, step),
         alignedRows(),
         rowsPerParity_ * lanes,
         rowBlockLargest_.data(),

@@ -4,8 +4,8 @@
 // sum as there, so legacy_fir.cpp's proof covers them.
 //
 // The narrower kernels read two samples per pair of mirrored taps; here a pass loads each
-// row of samples once for four taps and eight rows of outputs (eight accumulators of eight
-// outputs each, four taps held in registers), which takes the pass from load-bound to
+// row of samples once for two taps and sixteen rows of outputs (sixteen accumulators of
+// eight outputs each, two taps held in registers), which takes the pass from load-bound to
 // multiply-add-bound. The mirror symmetry is not used: it would cost that reuse.
 #include "ambrel/legacy_fir_kernels.h"
 
@@ -38,99 +38,72 @@ std::uint64_t undecided(V d, V e, float* out) {
     return ~(same & finite) & 0xFFu;
 }
 
-// The taps of one parity: h[p + k step] for k < count (a multiple of four; the padding
-// reads the zeros after the taps).
+// The taps of one parity: h[p + k step] for k < count (a multiple of tapsPerBlock; the
+// padding reads the zeros after the taps).
 struct ParityTaps {
     const double* first;
     std::uint64_t step;
     std::uint64_t count;
 };
 
-// Outputs q0 to q0 + 7 of every lane, from the rows of one parity starting at row q0.
-inline void sumParity(const double* rows, const ParityTaps& h, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
+// Adds to acc[m] the terms of output q0 + m (m < rowsPerPass) of every lane, from the rows
+// of one parity starting at row q0. Row k + d serves output q0 + m with tap k + d - m: each
+// accumulator still takes its taps in order. The loops unroll fully, so the accumulators,
+// the block's taps and one row live in registers (16 + 2 + 1 of the 32).
+inline void sumParity(const double* rows, const ParityTaps& h, V (&acc)[rowsPerPass]) {
     constexpr std::uint64_t w = lanesPerRow;
-    for (std::uint64_t k = 0; k < h.count; k += 4) {
-        const double* t = h.first + k * h.step;
-        const V h0 = _mm512_set1_pd(t[0]);
-        const V h1 = _mm512_set1_pd(t[h.step]);
-        const V h2 = _mm512_set1_pd(t[2 * h.step]);
-        const V h3 = _mm512_set1_pd(t[3 * h.step]);
-        // Row k + r serves output q0 + m with tap k + r - m: each accumulator still takes
-        // its taps in order.
+    for (std::uint64_t k = 0; k < h.count; k += tapsPerBlock) {
+        V tap[tapsPerBlock];
+#pragma GCC unroll 8
+        for (std::uint64_t b = 0; b < tapsPerBlock; ++b) {
+            tap[b] = _mm512_set1_pd(h.first[(k + b) * h.step]);
+        }
         const double* r = rows + k * w;
-        V x = _mm512_load_pd(r + 0 * w);
-        a0 = _mm512_fmadd_pd(x, h0, a0);
-        x = _mm512_load_pd(r + 1 * w);
-        a1 = _mm512_fmadd_pd(x, h0, a1);
-        a0 = _mm512_fmadd_pd(x, h1, a0);
-        x = _mm512_load_pd(r + 2 * w);
-        a2 = _mm512_fmadd_pd(x, h0, a2);
-        a1 = _mm512_fmadd_pd(x, h1, a1);
-        a0 = _mm512_fmadd_pd(x, h2, a0);
-        x = _mm512_load_pd(r + 3 * w);
-        a3 = _mm512_fmadd_pd(x, h0, a3);
-        a2 = _mm512_fmadd_pd(x, h1, a2);
-        a1 = _mm512_fmadd_pd(x, h2, a1);
-        a0 = _mm512_fmadd_pd(x, h3, a0);
-        x = _mm512_load_pd(r + 4 * w);
-        a4 = _mm512_fmadd_pd(x, h0, a4);
-        a3 = _mm512_fmadd_pd(x, h1, a3);
-        a2 = _mm512_fmadd_pd(x, h2, a2);
-        a1 = _mm512_fmadd_pd(x, h3, a1);
-        x = _mm512_load_pd(r + 5 * w);
-        a5 = _mm512_fmadd_pd(x, h0, a5);
-        a4 = _mm512_fmadd_pd(x, h1, a4);
-        a3 = _mm512_fmadd_pd(x, h2, a3);
-        a2 = _mm512_fmadd_pd(x, h3, a2);
-        x = _mm512_load_pd(r + 6 * w);
-        a6 = _mm512_fmadd_pd(x, h0, a6);
-        a5 = _mm512_fmadd_pd(x, h1, a5);
-        a4 = _mm512_fmadd_pd(x, h2, a4);
-        a3 = _mm512_fmadd_pd(x, h3, a3);
-        x = _mm512_load_pd(r + 7 * w);
-        a7 = _mm512_fmadd_pd(x, h0, a7);
-        a6 = _mm512_fmadd_pd(x, h1, a6);
-        a5 = _mm512_fmadd_pd(x, h2, a5);
-        a4 = _mm512_fmadd_pd(x, h3, a4);
-        x = _mm512_load_pd(r + 8 * w);
-        a7 = _mm512_fmadd_pd(x, h1, a7);
-        a6 = _mm512_fmadd_pd(x, h2, a6);
-        a5 = _mm512_fmadd_pd(x, h3, a5);
-        x = _mm512_load_pd(r + 9 * w);
-        a7 = _mm512_fmadd_pd(x, h2, a7);
-        a6 = _mm512_fmadd_pd(x, h3, a6);
-        x = _mm512_load_pd(r + 10 * w);
-        a7 = _mm512_fmadd_pd(x, h3, a7);
+#pragma GCC unroll 32
+        for (std::uint64_t d = 0; d < rowsPerPass + tapsPerBlock - 1; ++d) {
+            const V x = _mm512_load_pd(r + d * w);
+#pragma GCC unroll 8
+            for (std::uint64_t b = 0; b < tapsPerBlock; ++b) {
+                if (d >= b && d - b < rowsPerPass) {
+                    acc[d - b] = _mm512_fmadd_pd(x, tap[b], acc[d - b]);
+                }
+            }
+        }
     }
 }
 
 void onePass(const BlockedTask& k, std::uint64_t q0) {
     constexpr std::uint64_t w = lanesPerRow;
-    V a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    V acc[rowsPerPass];
+#pragma GCC unroll 32
+    for (V& a : acc) {
+        a = _mm512_setzero_pd();
+    }
     V largest = _mm512_setzero_pd();
     for (std::uint64_t p = 0; p < k.step && p < k.tapCount; ++p) {
         const std::uint64_t taps = (k.tapCount - p + k.step - 1) / k.step;
-        const ParityTaps h{k.taps + p, k.step, (taps + 3) / 4 * 4};
-        sumParity(k.rows + p * k.parityStride + q0 * w, h, a0, a1, a2, a3, a4, a5, a6, a7);
-        // The pass reads rows q0 to q0 + 7 + taps - 1 of this parity.
+        const ParityTaps h{k.taps + p, k.step, (taps + tapsPerBlock - 1) / tapsPerBlock * tapsPerBlock};
+        sumParity(k.rows + p * k.parityStride + q0 * w, h, acc);
+        // The pass reads rows q0 to q0 + rowsPerPass - 1 + taps - 1 of this parity.
         const double* blocks = k.rowBlockLargest + p * k.rowBlockStride;
-        for (std::uint64_t b = q0 / 8; b <= (q0 + 7 + taps - 1) / 8; ++b) {
+        for (std::uint64_t b = q0 / 8; b <= (q0 + rowsPerPass - 1 + taps - 1) / 8; ++b) {
             // max(x, largest) gives largest where x is NaN (never the case: load() takes
             // the magnitudes so that a NaN is passed over).
             largest = larger(_mm512_loadu_pd(blocks + b * w), largest);
         }
     }
     const V bound = _mm512_mul_pd(_mm512_mul_pd(largest, _mm512_set1_pd(k.tapMagnitude)), _mm512_set1_pd(k.boundScale));
-    float* out = k.results + q0 * w;
-    std::uint64_t bits = undecided(a0, bound, out + 0 * w);
-    bits |= undecided(a1, bound, out + 1 * w) << 8;
-    bits |= undecided(a2, bound, out + 2 * w) << 16;
-    bits |= undecided(a3, bound, out + 3 * w) << 24;
-    bits |= undecided(a4, bound, out + 4 * w) << 32;
-    bits |= undecided(a5, bound, out + 5 * w) << 40;
-    bits |= undecided(a6, bound, out + 6 * w) << 48;
-    bits |= undecided(a7, bound, out + 7 * w) << 56;
-    k.undecided[q0 / 8] = bits;
+    // Eight rows of eight outputs to a word of undecided flags.
+#pragma GCC unroll 4
+    for (std::uint64_t word = 0; word < rowsPerPass / 8; ++word) {
+        float* out = k.results + (q0 + 8 * word) * w;
+        std::uint64_t bits = 0;
+#pragma GCC unroll 8
+        for (std::uint64_t m = 0; m < 8; ++m) {
+            bits |= undecided(acc[8 * word + m], bound, out + m * w) << (8 * m);
+        }
+        k.undecided[q0 / 8 + word] = bits;
+    }
 }
 
 }  // namespace
@@ -164,7 +137,7 @@ void ambrel::firkernels::rowsAvx512(const RowsTask& task) {
 }
 
 void ambrel::firkernels::blockedSumsAvx512(const BlockedTask& task) {
-    for (std::uint64_t q0 = 0; q0 < task.rowsPerLane; q0 += 8) {
+    for (std::uint64_t q0 = 0; q0 < task.rowsPerLane; q0 += rowsPerPass) {
         onePass(task, q0);
     }
 }

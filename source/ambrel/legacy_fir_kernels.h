@@ -43,12 +43,12 @@ void sumsFma(const SumTask& task);
 
 // The 512-bit form works on another layout of the window, so that one load of samples
 // serves several outputs and taps. A run is cut into eight streams, one per vector lane:
-// lane j holds outputs j Q to j Q + Q - 1 (Q a multiple of eight). Row i of parity p holds,
+// lane j holds outputs j Q to j Q + Q - 1. Row i of parity p holds,
 // in lane j, the sample window[(j Q + i) step + p]; output q of every lane reads rows q + k
 // of parity p with the tap h[p + k step], for the k with p + k step < taps. For every pass
-// of eight rows of outputs q0 to q0 + 7:
+// of rowsPerPass rows of outputs from q0 on (Q is a multiple of rowsPerPass):
 //   D = the products summed in double, each fused into its sum (the fma level's rounding),
-//       with the taps of each parity padded by zero taps to a multiple of four;
+//       with the taps of each parity padded by zero taps to a multiple of tapsPerBlock;
 //   M = the largest of rowBlockLargest over the blocks of eight rows that the pass reads;
 //   E = boundScale * (M * tapMagnitude);
 //   results[q * 8 + j] = float(D) of output q of lane j, and bit (q % 8) * 8 + j of
@@ -71,6 +71,10 @@ struct BlockedTask {
 
 // Rows are loads of eight doubles: the layout keeps each row on one cache line.
 inline constexpr std::uint64_t lanesPerRow = 8;
+// A pass sums this many rows of outputs over blocks of this many taps at a time; a pass
+// reads rowsPerPass + tapsPerBlock - 1 rows past its block's first.
+inline constexpr std::uint64_t rowsPerPass = 16;
+inline constexpr std::uint64_t tapsPerBlock = 2;
 
 void blockedSumsAvx512(const BlockedTask& task);
 
