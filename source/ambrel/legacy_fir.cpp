@@ -34,13 +34,13 @@
 //    multiples of 2^-149, and rounding to 53 bits cannot leave that grid) and below 2^266.
 //    Hence |R - D| <= 2 g A.
 // 3a. At the fma and avx512 levels each term enters the sum as one fused multiply-add,
-//    D' = fma(x, h, D), rounded once. For an unfolded tap the product x h of two floats is exact in double,
-//    so fma(x, h, D) is D + x h rounded once: exactly the plain multiply and add. For a
-//    folded pair the product of the rounded sum (w_a + w_b) with h_a is not rounded on its
-//    own: each such term meets one rounding fewer than above, and the same bound holds
-//    (the classic bound only needs every rounding to be one of at most n - 1 of relative
-//    size u). The grid argument holds as well: the exact fma result is a multiple of
-//    2^-298 below 2^266, and so is its rounding. Again |R - D| <= 2 g A.
+//    D' = fma(x, h, D), rounded once. For an unfolded tap the product x h of two floats is exact
+//    in double, so fma(x, h, D) is D + x h rounded once: exactly the plain multiply and
+//    add. For a folded pair the product of the rounded sum (w_a + w_b) with h_a is not
+//    rounded on its own: each such term meets one rounding fewer than above, and the same
+//    bound holds (the classic bound only needs every rounding to be one of at most n - 1 of
+//    relative size u). The grid argument holds as well: the exact fma result is a multiple
+//    of 2^-298 below 2^266, and so is its rounding. Again |R - D| <= 2 g A.
 // 3b. The avx512 level sums every tap on its own, each product fused into the sum as in 3a,
 //    in some order (taps of one parity after the other's): the bound of 3 holds whatever
 //    the order. Its padding adds zero taps: with a finite sample the product is +0 or -0,

@@ -43,9 +43,9 @@ void sumsFma(const SumTask& task);
 
 // The 512-bit form works on another layout of the window, so that one load of samples
 // serves several outputs and taps. A run is cut into eight streams, one per vector lane:
-// lane j holds outputs j Q to j Q + Q - 1. Row i of parity p holds,
-// in lane j, the sample window[(j Q + i) step + p]; output q of every lane reads rows q + k
-// of parity p with the tap h[p + k step], for the k with p + k step < taps. For every pass
+// lane j holds outputs j Q to j Q + Q - 1. Row i of parity p holds, in lane j, the sample
+// window[(j Q + i) step + p]; output q of every lane reads rows q + k of parity p with the
+// tap h[p + k step], for the k with p + k step < taps. For every pass
 // of rowsPerPass rows of outputs from q0 on (Q is a multiple of rowsPerPass):
 //   D = the products summed in double, each fused into its sum (the fma level's rounding),
 //       with the taps of each parity padded by zero taps to a multiple of tapsPerBlock;
@@ -55,7 +55,7 @@ void sumsFma(const SumTask& task);
 //   undecided[q / 8] is set (the kernel writes each word whole) unless D and E are finite
 //   and D - E and D + E round to the same float.
 struct BlockedTask {
-    const double* rows;             // parity p's rows from rows + p * parityStride, eight lanes each
+    const double* rows;             // 64-byte aligned; parity p's rows from rows + p * parityStride
     std::uint64_t parityStride;
     std::uint64_t step;             // 1 or 2, the number of parities
     const double* taps;             // h, followed by zeros to cover the padding
