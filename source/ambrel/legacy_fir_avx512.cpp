@@ -106,8 +106,8 @@ void onePass(const BlockedTask& k, std::uint64_t q0) {
     }
 }
 
-}  // namespace
-}  // namespace ambrel::firkernels
+} // namespace
+} // namespace ambrel::firkernels
 
 void ambrel::firkernels::rowsAvx512(const RowsTask& task) {
     constexpr std::uint64_t w = lanesPerRow;
