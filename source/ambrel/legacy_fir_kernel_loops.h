@@ -1,18 +1,17 @@
 #pragma once
 
 // The tap loops of the legacy resampler's fast sums, written once for any vector width.
-// Included only by legacy_fir_sse2.cpp, legacy_fir_avx2.cpp, legacy_fir_fma.cpp and
-// legacy_fir_avx512.cpp, each of which defines its
-// vector type S first and compiles the loops for its own instruction set. Everything here
-// has internal linkage, so that no function compiled for AVX2 can stand in for the
-// baseline copy of another file; keep it free of standard-library templates for the same
-// reason.
+// Included only by legacy_fir_sse2.cpp, legacy_fir_avx2.cpp and legacy_fir_fma.cpp, each of
+// which defines its vector type S first and compiles the loops for its own instruction
+// set. Everything here has internal linkage, so that no function compiled for AVX2 can
+// stand in for the baseline copy of another file; keep it free of standard-library
+// templates for the same reason.
 //
 // Each pass keeps eight vectors of outputs in flight (eight accumulators) so that the
 // additions of different outputs overlap. Each tap term enters its sum through
-// S::mulAdd(x, h, sum): a multiply and an add, or at the fma and avx512 levels one fused
-// multiply-add (the bound in legacy_fir.cpp covers either); the bound's own sum always uses
-// plain multiplies and adds.
+// S::mulAdd(x, h, sum): a multiply and an add, or at the fma level one fused multiply-add
+// (the bound in legacy_fir.cpp covers either); the bound's own sum always uses plain
+// multiplies and adds.
 //
 // S provides, besides loads, stores and arithmetic on its vector type V of `width`
 // doubles, mulAdd(a, b, c) (c + a b) and undecided(d, e, out): stores float(d) of every
