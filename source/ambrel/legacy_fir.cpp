@@ -90,6 +90,20 @@ std::uint64_t rowsRead(std::uint64_t q, std::uint64_t taps, std::uint64_t step) 
     return roundUp(q + blocks + firkernels::tapsPerBlock, 8);
 }
 
+// The first element of a buffer that starts a block of `doubles` doubles in memory (the
+// buffers hold that many more than they use).
+double* firstAligned(std::vector<double>& buffer, std::uint64_t doubles) {
+    double* first = buffer.data();
+    const std::uint64_t bytes = doubles * sizeof(double);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(first) % bytes;
+    return misalignment == 0 ? first : first + (bytes - misalignment) / sizeof(double);
+}
+
+// Rows of outputs per lane of the row layout for a run of that many outputs.
+std::uint64_t rowsPerLaneFor(std::uint64_t outputs) {
+    return roundUp((outputs + firkernels::lanesPerRow - 1) / firkernels::lanesPerRow, firkernels::rowsPerPass);
+}
+
 // One output of the rule, as convolveExtended() computes it.
 float extendedSum(const float* window, const float* taps, std::uint64_t n) {
     Extended sum = 0.0L;
@@ -195,7 +209,7 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     std::vector<double> blockLargest(capacity + FirPhase::blockTaps / step * blocks, 0.0);
     // The row layout: at most Q rows of outputs per lane, and the rows their taps read.
     const std::uint64_t rowLanes = firkernels::lanesPerRow;
-    const std::uint64_t rowsPerLane = roundUp((capacity + rowLanes - 1) / rowLanes, firkernels::rowsPerPass);
+    const std::uint64_t rowsPerLane = rowsPerLaneFor(capacity);
     const std::uint64_t rowsPerParity = rowsRead(rowsPerLane, taps, step);
     const std::uint64_t rowBlocks = rowsPerParity / 8;
     std::vector<double> rows(step * rowsPerParity * rowLanes + rowLanes, 0.0);
@@ -225,18 +239,9 @@ void FirWindow::prepare(std::uint64_t step, std::uint64_t taps, std::uint64_t ma
     rowBlockLargest_ = std::move(rowBlockLargest);
 }
 
-double* FirWindow::alignedLanes() {
-    auto* first = lanes_.data();
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(first) % (alignment * sizeof(double));
-    return misalignment == 0 ? first : first + (alignment * sizeof(double) - misalignment) / sizeof(double);
-}
+double* FirWindow::alignedLanes() { return firstAligned(lanes_, alignment); }
 
-double* FirWindow::alignedRows() {
-    auto* first = rows_.data();
-    const std::uint64_t bytes = firkernels::lanesPerRow * sizeof(double);
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(first) % bytes;
-    return misalignment == 0 ? first : first + (bytes - misalignment) / sizeof(double);
-}
+double* FirWindow::alignedRows() { return firstAligned(rows_, firkernels::lanesPerRow); }
 
 void FirWindow::load(simd::Level level, const float* window, std::uint64_t outputs) {
     window_ = window;
@@ -258,7 +263,7 @@ void FirWindow::load(simd::Level level, const float* window, std::uint64_t outpu
 void FirWindow::loadRows(const float* window) {
     const std::uint64_t step = step_;
     const std::uint64_t lanes = firkernels::lanesPerRow;
-    rowsPerLane_ = roundUp((outputs_ + lanes - 1) / lanes, firkernels::rowsPerPass);
+    rowsPerLane_ = rowsPerLaneFor(outputs_);
     const firkernels::RowsTask task{
         window,
         // Samples the run's outputs read; beyond them the padded outputs read zeros.
