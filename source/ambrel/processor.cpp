@@ -66,9 +66,10 @@ void Processor::prepare(double rate, unsigned channels, std::uint64_t maximumFra
                                                          std::vector<float>(capacity)};
     std::vector<std::array<float, 2>> gains(capacity, std::array<float, 2>{1.0f, 1.0f});
     std::vector<float> pcmBuffer(capacity);
-    std::array<std::vector<double>, 2> stageSamples{std::vector<double>(capacity), std::vector<double>(capacity)};
-    std::vector<double> stageLevels(capacity);
-    std::vector<double> stageGains(capacity);
+    std::array<std::vector<double>, 2> stageSamples{std::vector<double>(2 * capacity),
+                                                    std::vector<double>(2 * capacity)};
+    std::vector<double> stageLevels(2 * capacity);
+    std::vector<double> stageGains(2 * capacity);
     std::array<LegacyResampler, 2> upsamplers;
     std::array<LegacyResampler, 2> downsamplers;
     for (std::size_t k = 0; k < 2; ++k) {

@@ -89,6 +89,26 @@ private:
     static bool allFinite(const float* samples, std::size_t count);
     template <unsigned Channels, bool Soft>
     void vectorStage(std::array<float*, 2> work, std::size_t length, bool trimmed);
+    template <unsigned Channels>
+    void vectorSoftStages(std::array<float*, 2> work, std::size_t length);
+
+    // One stage's share of the scratch below: per channel the stage's input samples in
+    // double, per sample the detector level (then the envelope) and the stage gain. The
+    // passes take samples [begin, end) of a block.
+    struct StageScratch {
+        std::array<double*, 2> samples;
+        double* levels;
+        double* gains;
+    };
+    StageScratch stageScratch(unsigned which);
+    template <unsigned Channels>
+    void stageInputs(std::array<float*, 2> work, std::size_t begin, std::size_t end, bool trimmed,
+                     const StageScratch& scratch);
+    template <unsigned Channels, bool Soft>
+    void gainsFromEnvelopes(std::size_t begin, std::size_t end, const StageScratch& scratch);
+    template <unsigned Channels, bool Soft>
+    void applyStageGains(std::array<float*, 2> work, std::size_t begin, std::size_t end,
+                         const StageScratch& scratch);
 
     RawParameters parameters_;
     double sampleRate_ = 44100.0;
@@ -105,8 +125,8 @@ private:
     std::array<std::vector<float>, 2> oversampledBuffers_;
     std::vector<std::array<float, 2>> gains_;
     std::vector<float> pcmBuffer_;
-    // Scratch of the vector stages, 2 x maximumFrames each: per channel the stage's input
-    // sample in double, per sample the detector level and the stage gain.
+    // Scratch of the vector stages, 4 x maximumFrames each: two stages' StageScratch, as the
+    // soft mode runs its two stages side by side.
     std::array<std::vector<double>, 2> stageSamples_;
     std::vector<double> stageLevels_;
     std::vector<double> stageGains_;

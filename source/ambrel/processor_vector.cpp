@@ -228,21 +228,74 @@ double envelopeSteps(const double* levels, std::size_t length, double envelope, 
     return static_cast<double>(e);
 }
 
+// One envelope chain of envelopeSteps, replacing each level by the envelope after it.
+struct EnvelopeRun {
+    double* levels;
+    std::size_t length;
+    double envelope;
+    double attack;
+};
+
+// Two independent runs at once, each step exactly envelopeSteps' step. Each chain waits on
+// the latency of its own multiply, add and rounding to double; taking the two in one loop
+// lets the processor work on both at the same time. Returns the runs' last envelopes in
+// their `envelope` fields.
+void twoEnvelopeRuns(EnvelopeRun& first, EnvelopeRun& second) {
+    const std::size_t common = std::min(first.length, second.length);
+    Extended e1 = first.envelope;
+    Extended e2 = second.envelope;
+    const Extended a1 = first.attack;
+    const Extended a2 = second.attack;
+    double* const l1 = first.levels;
+    double* const l2 = second.levels;
+    for (std::size_t j = 0; j < common; ++j) {
+        const Extended level1 = l1[j];
+        const Extended level2 = l2[j];
+        const double next1 =
+            level1 > e1 ? static_cast<double>(e1 + (level1 - e1) * a1) : static_cast<double>(e1 * releaseFactor);
+        const double next2 =
+            level2 > e2 ? static_cast<double>(e2 + (level2 - e2) * a2) : static_cast<double>(e2 * releaseFactor);
+        l1[j] = next1;
+        l2[j] = next2;
+        e1 = next1;
+        e2 = next2;
+    }
+    first.envelope = static_cast<double>(e1);
+    second.envelope = static_cast<double>(e2);
+    for (EnvelopeRun* run : {&first, &second}) {
+        double* levels = run->levels;
+        run->envelope = envelopeSteps(levels + common, run->length - common, run->envelope, run->attack,
+                                      [levels, common](std::size_t j, double e) { levels[common + j] = e; });
+    }
+}
+
+// The soft-knee stage's output feeds the main stage's detector, so within a block the main
+// stage's envelopes can start on a stretch of samples as soon as the soft stage's gains have
+// been applied to it. Stretches this long keep the two chains of a stretch running side by
+// side while the passes over each stretch still work on long runs.
+constexpr std::size_t stretchLength = 128;
+
 } // namespace
 
-template <unsigned Channels, bool Soft>
-void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool trimmed) {
+Processor::StageScratch Processor::stageScratch(unsigned which) {
+    const std::size_t offset = which * 2 * maximumFrames_;
+    return {{stageSamples_[0].data() + offset, stageSamples_[1].data() + offset},
+            stageLevels_.data() + offset,
+            stageGains_.data() + offset};
+}
+
+template <unsigned Channels>
+void Processor::stageInputs(std::array<float*, 2> work, std::size_t begin, std::size_t end, bool trimmed,
+                            const StageScratch& scratch) {
     const Coefficients& c = coefficients_;
     const double trims[2] = {trimmed ? c.leftGain : 1.0, trimmed ? c.rightGain : 1.0};
-    double* samples[2] = {stageSamples_[0].data(), stageSamples_[1].data()};
-    double* levels = stageLevels_.data();
-    double* stageGains = stageGains_.data();
-
+    const std::size_t length = end - begin;
+    double* levels = scratch.levels + begin;
     const bool wide = simd::activeLevel() >= simd::Level::avx2;
     // Multiplying by a trim of 1 changes no sample, as the reference's untrimmed path.
     for (unsigned k = 0; k < Channels; ++k) {
-        const float* x = work[k];
-        double* s = samples[k];
+        const float* x = work[k] + begin;
+        double* s = scratch.samples[k] + begin;
         const double trim = trims[k];
         if (wide) {
             corekernels::widenAvx2(x, trim, s, length);
@@ -253,52 +306,57 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
         }
     }
     if (wide) {
-        corekernels::levelsAvx2(samples[0], Channels == 2 ? samples[1] : nullptr, levels, length);
-    } else {
+        corekernels::levelsAvx2(scratch.samples[0] + begin, Channels == 2 ? scratch.samples[1] + begin : nullptr,
+                                levels, length);
+        return;
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+        double level = std::max(0.0, std::fabs(scratch.samples[0][begin + j]));
+        if constexpr (Channels == 2) {
+            level = std::max(level, std::fabs(scratch.samples[1][begin + j]));
+        }
+        levels[j] = level;
+    }
+}
+
+template <unsigned Channels, bool Soft>
+void Processor::gainsFromEnvelopes(std::size_t begin, std::size_t end, const StageScratch& scratch) {
+    const Coefficients& c = coefficients_;
+    const std::size_t length = end - begin;
+    const double* envelopes = scratch.levels + begin;
+    double* stageGains = scratch.gains + begin;
+    const corekernels::ReductionLaw reduction =
+        Soft ? corekernels::ReductionLaw{c.kneeLow, c.kneeHigh, c.slopeGain}
+             : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
+    // The soft stage's meter value is float(gain); the main stage's scales the pair.
+    const float* pairs = Soft ? nullptr : gains_[begin].data();
+    const auto kernel = simd::activeLevel() >= simd::Level::fma ? corekernels::reductionGainsFma
+                                                                 : corekernels::reductionGainsAvx2;
+    if (kernel(envelopes, length, reduction, scratch.samples[0] + begin,
+               Channels == 2 ? scratch.samples[1] + begin : nullptr, c.makeup, pairs, stageGains) != 0) {
         for (std::size_t j = 0; j < length; ++j) {
-            double level = std::max(0.0, std::fabs(samples[0][j]));
-            if constexpr (Channels == 2) {
-                level = std::max(level, std::fabs(samples[1][j]));
-            }
-            levels[j] = level;
-        }
-    }
-
-    const auto law = [&c](double e) { return Soft ? softKneeGain(e, c) : mainGain(e, c); };
-    double& envelope = Soft ? diagnostics_.softEnvelope : diagnostics_.mainEnvelope;
-    const double attack = Soft ? c.softAttack : c.mainAttack;
-    if (wide) {
-        // The envelopes first, then the gain law over the whole block in vector form; the
-        // gains it leaves undecided (NaN) come from the law itself.
-        envelope = envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
-        const corekernels::ReductionLaw reduction =
-            Soft ? corekernels::ReductionLaw{c.kneeLow, c.kneeHigh, c.slopeGain}
-                 : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
-        // The soft stage's meter value is float(gain); the main stage's scales the pair.
-        const float* pairs = Soft ? nullptr : gains_[0].data();
-        const auto kernel = simd::activeLevel() >= simd::Level::fma ? corekernels::reductionGainsFma
-                                                                     : corekernels::reductionGainsAvx2;
-        if (kernel(levels, length, reduction, samples[0], Channels == 2 ? samples[1] : nullptr, c.makeup, pairs,
-                   stageGains) != 0) {
-            for (std::size_t j = 0; j < length; ++j) {
-                if (std::isnan(stageGains[j])) {
-                    stageGains[j] = law(levels[j]);
-                }
+            if (std::isnan(stageGains[j])) {
+                stageGains[j] = Soft ? softKneeGain(envelopes[j], c) : mainGain(envelopes[j], c);
             }
         }
-    } else {
-        envelope = envelopeSteps(levels, length, envelope, attack,
-                                 [stageGains, &law](std::size_t j, double e) { stageGains[j] = law(e); });
     }
+}
 
+template <unsigned Channels, bool Soft>
+void Processor::applyStageGains(std::array<float*, 2> work, std::size_t begin, std::size_t end,
+                                const StageScratch& scratch) {
+    const double makeup = coefficients_.makeup;
+    const std::size_t length = end - begin;
+    const double* stageGains = scratch.gains + begin;
+    const bool wide = simd::activeLevel() >= simd::Level::avx2;
     for (unsigned k = 0; k < Channels; ++k) {
         if (wide) {
-            applyGainsWide(stageGains, samples[k], c.makeup, work[k], length);
+            applyGainsWide(stageGains, scratch.samples[k] + begin, makeup, work[k] + begin, length);
         } else {
-            applyGains(stageGains, samples[k], c.makeup, work[k], length);
+            applyGains(stageGains, scratch.samples[k] + begin, makeup, work[k] + begin, length);
         }
     }
-    std::array<float, 2>* gains = gains_.data();
+    std::array<float, 2>* gains = gains_.data() + begin;
     if (!Soft && Channels == 2 && wide) {
         corekernels::scaleGainPairsAvx2(stageGains, gains[0].data(), length);
         return;
@@ -313,6 +371,63 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
             }
         }
     }
+}
+
+template <unsigned Channels, bool Soft>
+void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool trimmed) {
+    const Coefficients& c = coefficients_;
+    const StageScratch scratch = stageScratch(0);
+    stageInputs<Channels>(work, 0, length, trimmed, scratch);
+
+    double& envelope = Soft ? diagnostics_.softEnvelope : diagnostics_.mainEnvelope;
+    const double attack = Soft ? c.softAttack : c.mainAttack;
+    double* levels = scratch.levels;
+    if (simd::activeLevel() >= simd::Level::avx2) {
+        // The envelopes first, then the gain law over the whole block in vector form; the
+        // gains it leaves undecided (NaN) come from the law itself.
+        envelope = envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
+        gainsFromEnvelopes<Channels, Soft>(0, length, scratch);
+    } else {
+        double* stageGains = scratch.gains;
+        const auto law = [&c](double e) { return Soft ? softKneeGain(e, c) : mainGain(e, c); };
+        envelope = envelopeSteps(levels, length, envelope, attack,
+                                 [stageGains, &law](std::size_t j, double e) { stageGains[j] = law(e); });
+    }
+    applyStageGains<Channels, Soft>(work, 0, length, scratch);
+}
+
+// Both stages of the soft mode at avx2 and above, stretch by stretch: while the soft stage's
+// envelopes run over one stretch, the main stage's run over the stretch before it, whose
+// soft gains have been applied. Every value is computed as vectorStage computes it; only
+// the order of the passes differs. The main stage's gain law and gains run over the whole
+// block at the end, once every soft gain pair they scale is in place.
+template <unsigned Channels>
+void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length) {
+    const Coefficients& c = coefficients_;
+    const StageScratch soft = stageScratch(0);
+    const StageScratch main = stageScratch(1);
+    stageInputs<Channels>(work, 0, length, true, soft);
+
+    std::size_t ahead = std::min(stretchLength, length);  // soft envelopes done up to here
+    double* const softLevels = soft.levels;
+    diagnostics_.softEnvelope = envelopeSteps(softLevels, ahead, diagnostics_.softEnvelope, c.softAttack,
+                                              [softLevels](std::size_t j, double e) { softLevels[j] = e; });
+    for (std::size_t begin = 0; begin < length;) {
+        const std::size_t end = ahead;
+        gainsFromEnvelopes<Channels, true>(begin, end, soft);
+        applyStageGains<Channels, true>(work, begin, end, soft);
+        stageInputs<Channels>(work, begin, end, false, main);
+
+        ahead = std::min(end + stretchLength, length);
+        EnvelopeRun softRun{soft.levels + end, ahead - end, diagnostics_.softEnvelope, c.softAttack};
+        EnvelopeRun mainRun{main.levels + begin, end - begin, diagnostics_.mainEnvelope, c.mainAttack};
+        twoEnvelopeRuns(softRun, mainRun);
+        diagnostics_.softEnvelope = softRun.envelope;
+        diagnostics_.mainEnvelope = mainRun.envelope;
+        begin = end;
+    }
+    gainsFromEnvelopes<Channels, false>(0, length, main);
+    applyStageGains<Channels, false>(work, 0, length, main);
 }
 
 template <unsigned Channels>
@@ -333,8 +448,12 @@ void Processor::processVector(float* buffer, std::size_t n) {
         }
         length = 2 * n;
         // The soft-knee stage trims; the main stage takes its output as it is.
-        vectorStage<Channels, true>(work, length, true);
-        vectorStage<Channels, false>(work, length, false);
+        if (simd::activeLevel() >= simd::Level::avx2) {
+            vectorSoftStages<Channels>(work, length);
+        } else {
+            vectorStage<Channels, true>(work, length, true);
+            vectorStage<Channels, false>(work, length, false);
+        }
     } else {
         std::fill_n(gains_.begin(), length, std::array<float, 2>{1.0f, 1.0f});
         vectorStage<Channels, false>(work, length, true);
