@@ -339,10 +339,14 @@ std::uint64_t FirWindow::sumRows(const FirPhase& phase, float* out, std::uint64_
     firkernels::blockedSumsAvx512(task);
 
     // Output j q + r is row r of lane j.
-    const float* results = results_.data();
-    for (std::uint64_t j = 0; j < lanes; ++j) {
-        for (std::uint64_t r = 0; r < q && j * q + r < outputs_; ++r) {
-            out[(j * q + r) * outStride] = results[r * lanes + j];
+    if (outStride <= 2) {
+        firkernels::resultsInOrderAvx512(results_.data(), q, outputs_, out, outStride);
+    } else {
+        const float* results = results_.data();
+        for (std::uint64_t j = 0; j < lanes; ++j) {
+            for (std::uint64_t r = 0; r < q && j * q + r < outputs_; ++r) {
+                out[(j * q + r) * outStride] = results[r * lanes + j];
+            }
         }
     }
     std::uint64_t extended = 0;

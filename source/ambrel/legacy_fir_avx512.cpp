@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ambrel::firkernels {
@@ -18,7 +19,8 @@ namespace {
 
 using V = __m512d;
 
-// _mm512_cvtpd_ps, _mm512_cvtps_pd and _mm512_max_pd are used in their zero-masking forms:
+// _mm512_cvtpd_ps, _mm512_cvtps_pd, _mm512_max_pd and the other intrinsics below whose
+// plain forms start from an undefined vector are used in their zero-masking forms:
 // GCC 12's header for the plain forms reads an uninitialised value (harmless, but it fails
 // the build's warnings).
 __m256 toFloats(V a) { return _mm512_maskz_cvtpd_ps(0xFF, a); }
@@ -106,38 +108,115 @@ void onePass(const BlockedTask& k, std::uint64_t q0) {
     }
 }
 
+// Columns of an 8 x 8 block of floats: on return rows[j] holds lane j of the rows given.
+[[gnu::always_inline]] inline void transpose(__m256 (&rows)[8]) {
+    __m256 t[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(rows[i], rows[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(rows[i], rows[i + 1]);
+    }
+    __m256 u[8];
+    for (int h = 0; h < 8; h += 4) {
+        u[h] = _mm256_shuffle_ps(t[h], t[h + 2], 0x44);
+        u[h + 1] = _mm256_shuffle_ps(t[h], t[h + 2], 0xEE);
+        u[h + 2] = _mm256_shuffle_ps(t[h + 1], t[h + 3], 0x44);
+        u[h + 3] = _mm256_shuffle_ps(t[h + 1], t[h + 3], 0xEE);
+    }
+    for (int j = 0; j < 4; ++j) {
+        rows[j] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x20);
+        rows[j + 4] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x31);
+    }
+}
+
+} // namespace
+} // namespace ambrel::firkernels
+
+namespace ambrel::firkernels {
+namespace {
+
+// Eight rows at a time: lane j's samples for those rows are contiguous in the window
+// (interleaved by parity when Step is 2), so each lane takes one masked load, and a
+// transpose per parity turns the lanes' runs into rows.
+template <std::uint64_t Step>
+void rowsOfStep(const RowsTask& task) {
+    constexpr std::uint64_t w = lanesPerRow;
+    constexpr std::uint64_t span = 8 * Step;  // floats one lane contributes to eight rows
+    // Evens to the low half, odds to the high half.
+    const __m512i byParity = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    for (std::uint64_t i0 = 0; i0 < task.rowCount; i0 += 8) {
+        __m256 runs[Step][8];
+#pragma GCC unroll 8
+        for (std::uint64_t j = 0; j < w; ++j) {
+            const std::uint64_t start = (j * task.rowsPerLane + i0) * Step;
+            const std::uint64_t present = task.valid > start ? std::min(task.valid - start, span) : 0;
+            __m512 x = present == 0 ? _mm512_setzero_ps()
+                                    : _mm512_maskz_loadu_ps(static_cast<__mmask16>((1u << present) - 1),
+                                                            task.window + start);
+            if constexpr (Step == 2) {
+                x = _mm512_maskz_permutexvar_ps(0xFFFF, byParity, x);
+            }
+#pragma GCC unroll 2
+            for (std::uint64_t p = 0; p < Step; ++p) {
+                runs[p][j] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(x), p));
+            }
+        }
+#pragma GCC unroll 2
+        for (std::uint64_t p = 0; p < Step; ++p) {
+            transpose(runs[p]);
+            double* rows = task.rows + p * task.parityStride + i0 * w;
+            V m = _mm512_setzero_pd();
+#pragma GCC unroll 8
+            for (std::uint64_t r = 0; r < 8; ++r) {
+                const V row = _mm512_maskz_cvtps_pd(0xFF, runs[p][r]);
+                _mm512_store_pd(rows + r * w, row);
+                m = larger(_mm512_abs_pd(row), m);
+            }
+            _mm512_storeu_pd(task.rowBlockLargest + p * task.rowBlockStride + i0, m);
+        }
+    }
+}
+
 } // namespace
 } // namespace ambrel::firkernels
 
 void ambrel::firkernels::rowsAvx512(const RowsTask& task) {
-    constexpr std::uint64_t w = lanesPerRow;
-    // Window indices fit 32 bits: runs hold a few thousand samples.
-    const auto lanesApart = static_cast<int>(task.rowsPerLane * task.step);
-    const __m256i laneStarts =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(lanesApart));
-    const __m256i valid = _mm256_set1_epi32(static_cast<int>(task.valid));
-    for (std::uint64_t p = 0; p < task.step; ++p) {
-        double* rows = task.rows + p * task.parityStride;
-        double* largest = task.rowBlockLargest + p * task.rowBlockStride;
-        for (std::uint64_t b = 0; b < task.rowCount / 8; ++b) {
-            V m = _mm512_setzero_pd();
-            for (std::uint64_t i = b * 8; i < b * 8 + 8; ++i) {
-                const __m256i index =
-                    _mm256_add_epi32(laneStarts, _mm256_set1_epi32(static_cast<int>(i * task.step + p)));
-                const __m256i inside = _mm256_cmpgt_epi32(valid, index);
-                const __m256 samples =
-                    _mm256_mask_i32gather_ps(_mm256_setzero_ps(), task.window, index, _mm256_castsi256_ps(inside), 4);
-                const V row = _mm512_maskz_cvtps_pd(0xFF, samples);
-                _mm512_store_pd(rows + i * w, row);
-                m = larger(_mm512_abs_pd(row), m);
-            }
-            _mm512_storeu_pd(largest + b * w, m);
-        }
+    if (task.step == 1) {
+        rowsOfStep<1>(task);
+    } else {
+        rowsOfStep<2>(task);
     }
 }
 
 void ambrel::firkernels::blockedSumsAvx512(const BlockedTask& task) {
     for (std::uint64_t q0 = 0; q0 < task.rowsPerLane; q0 += rowsPerPass) {
         onePass(task, q0);
+    }
+}
+
+
+void ambrel::firkernels::resultsInOrderAvx512(const float* results, std::uint64_t rowsPerLane, std::uint64_t outputs,
+                                              float* out, std::uint64_t outStride) {
+    const std::uint64_t q = rowsPerLane;
+    // Lane k of a column goes to position k * outStride of a 16-float span.
+    const __m512i spread = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    for (std::uint64_t r0 = 0; r0 < q; r0 += 8) {
+        __m256 block[8];
+        for (std::uint64_t m = 0; m < 8; ++m) {
+            block[m] = _mm256_loadu_ps(results + (r0 + m) * lanesPerRow);
+        }
+        transpose(block);
+        // Column j holds outputs j Q + r0 to j Q + r0 + 7; the masks stop at `outputs`.
+        for (std::uint64_t j = 0; j < lanesPerRow && j * q + r0 < outputs; ++j) {
+            const std::uint64_t first = j * q + r0;
+            const std::uint64_t count = outputs - first < 8 ? outputs - first : 8;
+            // Both halves hold the column; the stores' masks read the low one only.
+            const __m512 column = _mm512_castpd_ps(_mm512_maskz_broadcast_f64x4(0xFF, _mm256_castps_pd(block[j])));
+            if (outStride == 1) {
+                _mm512_mask_storeu_ps(out + first, static_cast<__mmask16>((1u << count) - 1), column);
+            } else {
+                const auto evens = static_cast<__mmask16>(0x5555u & ((1u << (2 * count)) - 1));
+                _mm512_mask_storeu_ps(out + 2 * first, evens, _mm512_maskz_permutexvar_ps(0xFFFF, spread, column));
+            }
+        }
     }
 }

@@ -78,6 +78,12 @@ inline constexpr std::uint64_t tapsPerBlock = 2;
 
 void blockedSumsAvx512(const BlockedTask& task);
 
+// The results of blockedSumsAvx512 in output order: out[o * outStride] = the result of
+// output o (lane o / Q, row o % Q) for o < outputs, for an outStride of 1 or 2 (the
+// upsampler's phases interleave); nothing else of out is written.
+void resultsInOrderAvx512(const float* results, std::uint64_t rowsPerLane, std::uint64_t outputs, float* out,
+                          std::uint64_t outStride);
+
 // Lays a window out as the rows above: for p < step and i < rowCount, row i of parity p
 // gets, in lane j, double(window[(j rowsPerLane + i) step + p]) where that index is below
 // `valid` and 0 beyond it, and rowBlockLargest gets per block of eight rows the largest
