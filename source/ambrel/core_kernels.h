@@ -15,15 +15,6 @@ void widenAvx2(const float* x, double trim, double* samples, std::size_t length)
 // |right[j]|, each maximum taken as std::max takes it.
 void levelsAvx2(const double* left, const double* right, double* levels, std::size_t length);
 
-// The decided part of applyGains: out[j] = float((gains[j] * samples[j]) * makeup) in
-// double, four samples at a time, for as long as every lane of a group passes applyGains'
-// test (see there: the double result and its bounds round to the same normal float, or
-// it is zero). Returns the index of the first group it did not write (a group with a lane
-// that needs the extended product, or the last length % 4 samples); the caller takes it
-// from there.
-std::size_t applyGainsAvx2(const double* gains, const double* samples, double makeup, float* out,
-                           std::size_t length);
-
 // Stereo gain pairs of the main stage: pairs[2j + k] = float(stageGains[j] * pairs[2j + k])
 // for j < frames and both k.
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames);
@@ -40,19 +31,23 @@ struct ReductionLaw {
     double slopeGain;
 };
 
-// The gains of one stage from its envelopes (reduction_gains_loops.h): gains[j] = 1 where
-// the law is 1, an approximation of the power form where every float the core derives from
-// the gain comes out as with the library's pow (the stage outputs float((g * s) * makeup)
-// of left and, if not null, right, and the meter values float(g * pair) with pair
-// pairs[2j + k] for each channel k in use, or 1 where pairs is null), and NaN everywhere
-// else, for the caller to compute with the library. Returns how many gains are NaN.
+// The gains of one stage from its envelopes, and the stage's outputs
+// (reduction_gains_loops.h): gains[j] = 1 where the law is 1, an approximation of the power
+// form where every float the core derives from the gain comes out as with the library's pow
+// (the stage outputs float((g * s) * makeup) of left and, if not null, right, and the meter
+// values float(g * pair) with pair pairs[2j + k] for each channel k in use, or 1 where pairs
+// is null), and NaN everywhere else, for the caller to compute with the library. Where the
+// gain is kept, outLeft[j] (and outRight[j] for stereo) is the stage output as applyGain
+// gives it, or NaN where the double evaluation cannot tell (the core's outputs are never
+// NaN: its blocks are finite); where the gain is NaN, so are the outputs. Returns how many
+// samples have a NaN gain or output.
 std::size_t reductionGainsAvx2(const double* envelopes, std::size_t length, const ReductionLaw& law,
                                const double* left, const double* right, double makeup, const float* pairs,
-                               double* gains);
+                               double* gains, float* outLeft, float* outRight);
 // The same at the fma level (reduction_gains_fma.cpp): other gains may be kept, but every
 // gain kept gives the same floats.
 std::size_t reductionGainsFma(const double* envelopes, std::size_t length, const ReductionLaw& law,
                               const double* left, const double* right, double makeup, const float* pairs,
-                              double* gains);
+                              double* gains, float* outLeft, float* outRight);
 
 } // namespace ambrel::corekernels

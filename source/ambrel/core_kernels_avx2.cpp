@@ -43,30 +43,6 @@ void levelsAvx2(const double* left, const double* right, double* levels, std::si
     }
 }
 
-std::size_t applyGainsAvx2(const double* gains, const double* samples, double makeup, float* out,
-                           std::size_t length) {
-    const __m256d m = _mm256_set1_pd(makeup);
-    const __m256d below = _mm256_set1_pd(1.0 - 0x1p-50);
-    const __m256d above = _mm256_set1_pd(1.0 + 0x1p-50);
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
-    const __m256d smallestNormal = _mm256_set1_pd(0x1p-125);
-    const __m256d zero = _mm256_setzero_pd();
-    std::size_t j = 0;
-    for (; j + 4 <= length; j += 4) {
-        const __m256d q = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(gains + j), _mm256_loadu_pd(samples + j)), m);
-        const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(q, below));
-        const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(q, above));
-        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi))));
-        const __m256d normal = _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(q, magnitude), smallestNormal, _CMP_GE_OQ),
-                                            _mm256_cmp_pd(q, zero, _CMP_EQ_OQ));
-        if ((same & _mm256_movemask_pd(normal)) != 0xF) {
-            break;
-        }
-        _mm_storeu_ps(out + j, _mm256_cvtpd_ps(q));
-    }
-    return j;
-}
-
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames) {
     std::size_t j = 0;
     for (; j + 2 <= frames; j += 2) {

@@ -105,10 +105,10 @@ private:
     void stageInputs(std::array<float*, 2> work, std::size_t begin, std::size_t end, bool trimmed,
                      const StageScratch& scratch);
     template <unsigned Channels, bool Soft>
-    void gainsFromEnvelopes(std::size_t begin, std::size_t end, const StageScratch& scratch);
-    template <unsigned Channels, bool Soft>
-    void applyStageGains(std::array<float*, 2> work, std::size_t begin, std::size_t end,
+    void gainsAndOutputs(std::array<float*, 2> work, std::size_t begin, std::size_t end,
                          const StageScratch& scratch);
+    template <unsigned Channels, bool Soft>
+    void stageGainPairs(std::size_t begin, std::size_t end, const StageScratch& scratch);
 
     RawParameters parameters_;
     double sampleRate_ = 44100.0;

@@ -4,15 +4,19 @@
 //   1. the stage's input samples in double and the detector level of every sample (double
 //      arithmetic, so any order and vector width give the same values);
 //   2. sample by sample, the envelope step in extended precision (a serial recurrence,
-//      exactly as the legacy code computes it), and the gain law: the library's, beside the
-//      chain, at sse2; at avx2 and above over the whole block in vector form, which keeps
-//      only gains that give the legacy floats (reduction_gains_loops.h);
-//   3. the gains applied: float((gain * sample) * makeup) in extended precision, decided by
-//      a double evaluation with an error bound (applyGains below).
-// The remaining loops (make-up, clip, meters) are the reference loops specialised for the
-// channel count. At avx2 and above the element-wise passes (stage input, detector levels,
-// applying the gains, the main stage's gain pairs, the make-up) run four lanes wide
-// (core_kernels_avx2.cpp), each lane with the operations of the loop it stands for.
+//      exactly as the legacy code computes it), and at sse2 the library's gain law beside
+//      the chain;
+//   3. the gains applied: float((gain * sample) * makeup) in extended precision. At sse2
+//      a double evaluation with an error bound decides nearly every sample (applyGains
+//      below); at avx2 and above the gain law in vector form (reduction_gains_loops.h)
+//      gives the gains and the outputs together, keeping only those that are the legacy
+//      floats.
+// In soft mode at avx2 and above, the two stages run stretch by stretch, the main stage's
+// envelopes beside the soft stage's (vectorSoftStages). The remaining loops (make-up, clip,
+// meters) are the reference loops specialised for the channel count. At avx2 and above the
+// element-wise passes (stage input, detector levels, the main stage's gain pairs, the
+// make-up) run four lanes wide (core_kernels_avx2.cpp), each lane with the operations of the
+// loop it stands for.
 #include "ambrel/processor.h"
 
 #include "ambrel/core_kernels.h"
@@ -69,19 +73,6 @@ void applyGains(const double* gains, const double* samples, double makeup, float
         out[j] = applyGain(gains[j], samples[j], makeup);
     }
 }
-
-// applyGains with the AVX2 kernel taking every group of four it decides; a group it stops
-// at (and the last samples) go through applyGains above.
-void applyGainsWide(const double* gains, const double* samples, double makeup, float* out, std::size_t length) {
-    std::size_t j = 0;
-    while (j < length) {
-        j += corekernels::applyGainsAvx2(gains + j, samples + j, makeup, out + j, length - j);
-        const std::size_t rest = std::min<std::size_t>(4, length - j);
-        applyGains(gains + j, samples + j, makeup, out + j, rest);
-        j += rest;
-    }
-}
-
 
 // Copies the interleaved block into one buffer per channel and raises peaks[k] to the
 // largest float(|trims[k] * x|) of channel k. Maxima of finite non-negative floats do not
@@ -319,12 +310,17 @@ void Processor::stageInputs(std::array<float*, 2> work, std::size_t begin, std::
     }
 }
 
+// At avx2 and above: the stage's gains from its envelopes and its outputs from the gains,
+// both by the vector law where it decides them; the rest from the law itself and applyGain.
 template <unsigned Channels, bool Soft>
-void Processor::gainsFromEnvelopes(std::size_t begin, std::size_t end, const StageScratch& scratch) {
+void Processor::gainsAndOutputs(std::array<float*, 2> work, std::size_t begin, std::size_t end,
+                                const StageScratch& scratch) {
     const Coefficients& c = coefficients_;
     const std::size_t length = end - begin;
     const double* envelopes = scratch.levels + begin;
     double* stageGains = scratch.gains + begin;
+    const double* samples[2] = {scratch.samples[0] + begin, scratch.samples[1] + begin};
+    float* out[2] = {work[0] + begin, work[1] + begin};
     const corekernels::ReductionLaw reduction =
         Soft ? corekernels::ReductionLaw{c.kneeLow, c.kneeHigh, c.slopeGain}
              : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
@@ -332,32 +328,32 @@ void Processor::gainsFromEnvelopes(std::size_t begin, std::size_t end, const Sta
     const float* pairs = Soft ? nullptr : gains_[begin].data();
     const auto kernel = simd::activeLevel() >= simd::Level::fma ? corekernels::reductionGainsFma
                                                                  : corekernels::reductionGainsAvx2;
-    if (kernel(envelopes, length, reduction, scratch.samples[0] + begin,
-               Channels == 2 ? scratch.samples[1] + begin : nullptr, c.makeup, pairs, stageGains) != 0) {
-        for (std::size_t j = 0; j < length; ++j) {
-            if (std::isnan(stageGains[j])) {
-                stageGains[j] = Soft ? softKneeGain(envelopes[j], c) : mainGain(envelopes[j], c);
+    const bool stereo = Channels == 2;
+    if (kernel(envelopes, length, reduction, samples[0], stereo ? samples[1] : nullptr, c.makeup, pairs, stageGains,
+               out[0], stereo ? out[1] : nullptr) == 0) {
+        return;
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+        const bool lawLeft = std::isnan(stageGains[j]);
+        if (lawLeft) {
+            stageGains[j] = Soft ? softKneeGain(envelopes[j], c) : mainGain(envelopes[j], c);
+        }
+        if (lawLeft || std::isnan(out[0][j])) {
+            for (unsigned k = 0; k < Channels; ++k) {
+                out[k][j] = applyGain(stageGains[j], samples[k][j], c.makeup);
             }
         }
     }
 }
 
+// The gain meter's pairs from the stage gains: the soft stage sets both channels to
+// float(gain), the main stage scales them.
 template <unsigned Channels, bool Soft>
-void Processor::applyStageGains(std::array<float*, 2> work, std::size_t begin, std::size_t end,
-                                const StageScratch& scratch) {
-    const double makeup = coefficients_.makeup;
+void Processor::stageGainPairs(std::size_t begin, std::size_t end, const StageScratch& scratch) {
     const std::size_t length = end - begin;
     const double* stageGains = scratch.gains + begin;
-    const bool wide = simd::activeLevel() >= simd::Level::avx2;
-    for (unsigned k = 0; k < Channels; ++k) {
-        if (wide) {
-            applyGainsWide(stageGains, scratch.samples[k] + begin, makeup, work[k] + begin, length);
-        } else {
-            applyGains(stageGains, scratch.samples[k] + begin, makeup, work[k] + begin, length);
-        }
-    }
     std::array<float, 2>* gains = gains_.data() + begin;
-    if (!Soft && Channels == 2 && wide) {
+    if (!Soft && Channels == 2 && simd::activeLevel() >= simd::Level::avx2) {
         corekernels::scaleGainPairsAvx2(stageGains, gains[0].data(), length);
         return;
     }
@@ -383,17 +379,19 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     const double attack = Soft ? c.softAttack : c.mainAttack;
     double* levels = scratch.levels;
     if (simd::activeLevel() >= simd::Level::avx2) {
-        // The envelopes first, then the gain law over the whole block in vector form; the
-        // gains it leaves undecided (NaN) come from the law itself.
+        // The envelopes first, then the gain law and the outputs over the whole block.
         envelope = envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
-        gainsFromEnvelopes<Channels, Soft>(0, length, scratch);
+        gainsAndOutputs<Channels, Soft>(work, 0, length, scratch);
     } else {
         double* stageGains = scratch.gains;
         const auto law = [&c](double e) { return Soft ? softKneeGain(e, c) : mainGain(e, c); };
         envelope = envelopeSteps(levels, length, envelope, attack,
                                  [stageGains, &law](std::size_t j, double e) { stageGains[j] = law(e); });
+        for (unsigned k = 0; k < Channels; ++k) {
+            applyGains(stageGains, scratch.samples[k], c.makeup, work[k], length);
+        }
     }
-    applyStageGains<Channels, Soft>(work, 0, length, scratch);
+    stageGainPairs<Channels, Soft>(0, length, scratch);
 }
 
 // Both stages of the soft mode at avx2 and above, stretch by stretch: while the soft stage's
@@ -414,8 +412,8 @@ void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length)
                                               [softLevels](std::size_t j, double e) { softLevels[j] = e; });
     for (std::size_t begin = 0; begin < length;) {
         const std::size_t end = ahead;
-        gainsFromEnvelopes<Channels, true>(begin, end, soft);
-        applyStageGains<Channels, true>(work, begin, end, soft);
+        gainsAndOutputs<Channels, true>(work, begin, end, soft);
+        stageGainPairs<Channels, true>(begin, end, soft);
         stageInputs<Channels>(work, begin, end, false, main);
 
         ahead = std::min(end + stretchLength, length);
@@ -426,8 +424,8 @@ void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length)
         diagnostics_.mainEnvelope = mainRun.envelope;
         begin = end;
     }
-    gainsFromEnvelopes<Channels, false>(0, length, main);
-    applyStageGains<Channels, false>(work, 0, length, main);
+    gainsAndOutputs<Channels, false>(work, 0, length, main);
+    stageGainPairs<Channels, false>(0, length, main);
 }
 
 template <unsigned Channels>

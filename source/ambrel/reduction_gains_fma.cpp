@@ -17,6 +17,7 @@ struct Ops {
 
 std::size_t ambrel::corekernels::reductionGainsFma(const double* envelopes, std::size_t length,
                                                    const ReductionLaw& law, const double* left, const double* right,
-                                                   double makeup, const float* pairs, double* gains) {
-    return reductionGains<Ops>(envelopes, length, law, left, right, makeup, pairs, gains);
+                                                   double makeup, const float* pairs, double* gains,
+                                                   float* outLeft, float* outRight) {
+    return reductionGains<Ops>(envelopes, length, law, left, right, makeup, pairs, gains, outLeft, outRight);
 }

@@ -61,6 +61,9 @@
 // output, and so is what any computation with a that lands within 2^-40.98 of it gives (the
 // extended product of applyGain, the double product of the gain meter). About one sample in
 // 10^4 fails the test and takes the library's pow.
+// The kernel writes float(q) as the stage output where it keeps a, sparing the core a
+// second pass over the samples. Where the law is 1, a = g = 1 exactly, so q = s * makeup is
+// within u of the legacy product and the same test decides the output.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -194,10 +197,11 @@ inline __m256d settledFloats(__m256d v) {
 
 // Two passes: the approximations of the whole block first (direct evaluations, or chains of
 // small steps carried on from the group before), then the tests, which keep or replace each
-// gain.
+// gain and write the outputs that the kept gains decide.
 template <class Ops>
 std::size_t reductionGains(const double* envelopes, std::size_t length, const ReductionLaw& law, const double* left,
-                           const double* right, double makeup, const float* pairs, double* gains) {
+                           const double* right, double makeup, const float* pairs, double* gains, float* outLeft,
+                           float* outRight) {
     const __m256d unityUpTo = _mm256_set1_pd(law.unityUpTo);
     const __m256d one = _mm256_set1_pd(1.0);
     const std::size_t groups = length / 4 * 4;
@@ -245,39 +249,54 @@ std::size_t reductionGains(const double* envelopes, std::size_t length, const Re
     for (std::size_t j = 0; j < groups; j += 4) {
         const __m256d e = _mm256_loadu_pd(envelopes + j);
         const __m256d unity = _mm256_cmp_pd(e, unityUpTo, _CMP_LE_OQ);
-        if (_mm256_movemask_pd(unity) == 0xF) {
-            continue;  // gains of 1, written as such above
-        }
-        const __m256d a = _mm256_loadu_pd(gains + j);
-        __m256d settled = _mm256_and_pd(_mm256_cmp_pd(e, powerFrom, _CMP_GE_OQ),
-                                        _mm256_and_pd(_mm256_cmp_pd(e, lowest, _CMP_GE_OQ),
-                                                      _mm256_cmp_pd(e, highest, _CMP_LE_OQ)));
-        settled = _mm256_and_pd(settled, settledFloats(_mm256_mul_pd(_mm256_mul_pd(a, _mm256_loadu_pd(left + j)), m)));
+        const __m256d a = _mm256_loadu_pd(gains + j);  // 1 in the unity lanes
+        // The stage outputs in double; where a is exact (the unity lanes) or within its bound,
+        // settledFloats tells that float(q) is the output applyGain gives.
+        const __m256d qLeft = _mm256_mul_pd(_mm256_mul_pd(a, _mm256_loadu_pd(left + j)), m);
+        __m256d outputs = settledFloats(qLeft);
+        __m256d qRight = qLeft;
         if (right != nullptr) {
-            settled =
-                _mm256_and_pd(settled, settledFloats(_mm256_mul_pd(_mm256_mul_pd(a, _mm256_loadu_pd(right + j)), m)));
+            qRight = _mm256_mul_pd(_mm256_mul_pd(a, _mm256_loadu_pd(right + j)), m);
+            outputs = _mm256_and_pd(outputs, settledFloats(qRight));
         }
-        if (pairs == nullptr) {
-            settled = _mm256_and_pd(settled, settledFloats(a));
-        } else {
-            // The gain pairs of frames j..j+3: channel 0 in the low half, channel 1 in the high.
-            const __m256 pairLanes = _mm256_permutevar8x32_ps(_mm256_loadu_ps(pairs + 2 * j), evenOdd);
-            const __m128 pairLeft = _mm256_castps256_ps128(pairLanes);
-            settled = _mm256_and_pd(settled, settledFloats(_mm256_mul_pd(a, _mm256_cvtps_pd(pairLeft))));
-            // The stages link the channels, so both pairs are nearly always the same.
-            const bool samePairs =
-                _mm_movemask_ps(_mm_cmpeq_ps(pairLeft, _mm256_extractf128_ps(pairLanes, 1))) == 0xF;
-            if (right != nullptr && !samePairs) {
-                settled = _mm256_and_pd(
-                    settled, settledFloats(_mm256_mul_pd(a, _mm256_cvtps_pd(_mm256_extractf128_ps(pairLanes, 1)))));
+        __m256d keep = unity;
+        // A group all out of reduction keeps its gains of 1, written as such above.
+        if (_mm256_movemask_pd(unity) != 0xF) {
+            __m256d settled = _mm256_and_pd(_mm256_cmp_pd(e, powerFrom, _CMP_GE_OQ),
+                                            _mm256_and_pd(_mm256_cmp_pd(e, lowest, _CMP_GE_OQ),
+                                                          _mm256_cmp_pd(e, highest, _CMP_LE_OQ)));
+            settled = _mm256_and_pd(settled, outputs);
+            if (pairs == nullptr) {
+                settled = _mm256_and_pd(settled, settledFloats(a));
+            } else {
+                // The gain pairs of frames j..j+3: channel 0 in the low half, channel 1 in the high.
+                const __m256 pairLanes = _mm256_permutevar8x32_ps(_mm256_loadu_ps(pairs + 2 * j), evenOdd);
+                const __m128 pairLeft = _mm256_castps256_ps128(pairLanes);
+                settled = _mm256_and_pd(settled, settledFloats(_mm256_mul_pd(a, _mm256_cvtps_pd(pairLeft))));
+                // The stages link the channels, so both pairs are nearly always the same.
+                const bool samePairs =
+                    _mm_movemask_ps(_mm_cmpeq_ps(pairLeft, _mm256_extractf128_ps(pairLanes, 1))) == 0xF;
+                if (right != nullptr && !samePairs) {
+                    settled = _mm256_and_pd(
+                        settled, settledFloats(_mm256_mul_pd(a, _mm256_cvtps_pd(_mm256_extractf128_ps(pairLanes, 1)))));
+                }
             }
+            keep = _mm256_or_pd(settled, unity);
+            _mm256_storeu_pd(gains + j, _mm256_blendv_pd(unsettled, a, keep));
         }
-        const __m256d keep = _mm256_or_pd(settled, unity);
-        _mm256_storeu_pd(gains + j, _mm256_blendv_pd(unsettled, a, keep));
-        leftOver += 4 - static_cast<std::size_t>(__builtin_popcount(_mm256_movemask_pd(keep)));
+        const __m256d done = _mm256_and_pd(keep, outputs);
+        _mm_storeu_ps(outLeft + j, _mm256_cvtpd_ps(_mm256_blendv_pd(unsettled, qLeft, done)));
+        if (right != nullptr) {
+            _mm_storeu_ps(outRight + j, _mm256_cvtpd_ps(_mm256_blendv_pd(unsettled, qRight, done)));
+        }
+        leftOver += 4 - static_cast<std::size_t>(__builtin_popcount(_mm256_movemask_pd(done)));
     }
     for (std::size_t j = groups; j < length; ++j) {
         gains[j] = __builtin_nan("");
+        outLeft[j] = __builtin_nanf("");
+        if (right != nullptr) {
+            outRight[j] = __builtin_nanf("");
+        }
         ++leftOver;
     }
     return leftOver;

@@ -19,7 +19,7 @@ using ambrel::corekernels::ReductionLaw;
 using namespace ambrel::testing;
 
 using Kernel = std::size_t (*)(const double*, std::size_t, const ReductionLaw&, const double*, const double*, double,
-                               const float*, double*);
+                               const float*, double*, float*, float*);
 
 struct KernelAtLevel {
     simd::Level level;
@@ -100,10 +100,12 @@ TEST(ReductionGains, PowerFormStaysWithinItsBoundOfTheLibrary) {
         const std::vector<double> zeros(count, 0.0);
         const std::vector<float> zeroPairs(2 * count, 0.0f);
         std::vector<double> gains(count);
+        std::vector<float> outLeft(count), outRight(count);
         for (const KernelAtLevel& k : kernels()) {
             for (double slopeGain : {1.0, 0.0125, 0.7}) {
-                const std::size_t undecided = k.kernel(set.values.data(), count, mainLaw(0x1p-127, slopeGain),
-                                                       zeros.data(), zeros.data(), 0.9, zeroPairs.data(), gains.data());
+                const std::size_t undecided =
+                    k.kernel(set.values.data(), count, mainLaw(0x1p-127, slopeGain), zeros.data(), zeros.data(), 0.9,
+                             zeroPairs.data(), gains.data(), outLeft.data(), outRight.data());
                 ASSERT_EQ(undecided, count % 4) << set.what;
                 double worst = 0.0;
                 for (std::size_t j = 0; j < count / 4 * 4; ++j) {
@@ -120,7 +122,8 @@ TEST(ReductionGains, PowerFormStaysWithinItsBoundOfTheLibrary) {
 }
 
 // Where the law is 1, where it is not the power form and where the power form is outside
-// the kernel's domain, and a sample or meter value on a float rounding boundary.
+// the kernel's domain, and a sample or meter value on a float rounding boundary: the gain,
+// the outputs or both are left to the caller, as NaN.
 TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
     if (kernels().empty()) {
         GTEST_SKIP() << "no AVX2";
@@ -141,6 +144,7 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
         double expected;  // the decided gain where it is exact
         double slope = slopeGain;
         bool rightPairOnly = false;  // the pair goes to the right channel, the left keeps 1
+        bool outputsDecided = decided;
     };
     const Case cases[] = {
         {"in reduction, ordinary sample", envelope, 0.31, -0.2, 1.0f, true, 0.0},
@@ -153,6 +157,11 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
         {"right meter value on a tie", envelope, 0.31, 0.2, 0.75f, false, 0.0,
          tie / (libraryGain(envelope, 1.0) * 0.75), true},
         {"above the domain", 0x1p127, 0.31, 0.21, 1.0f, false, 0.0},
+        // A gain of 1 is exact, but the output still has to be told.
+        {"below the threshold, left output on a tie", 0.05, tie / makeup, 0.21, 1.0f, true, 1.0, slopeGain, false,
+         false},
+        {"below the threshold, right output on a tie", 0.05, 0.31, -tie / makeup, 1.0f, true, 1.0, slopeGain, false,
+         false},
     };
     for (const KernelAtLevel& k : kernels()) {
         for (Environment environment : environments) {
@@ -163,7 +172,7 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
                 // tail of two that the kernel leaves to the library.
                 for (std::size_t lane = 0; lane < 4; ++lane) {
                     std::vector<double> envelopes(6, envelope), left(6, 0.31), right(6, 0.21), gains(6, -1.0);
-                    std::vector<float> pairs(12, 1.0f);
+                    std::vector<float> pairs(12, 1.0f), outLeft(6, -1.0f), outRight(6, -1.0f);
                     envelopes[lane] = c.envelope;
                     left[lane] = c.left;
                     right[lane] = c.right;
@@ -173,18 +182,28 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
                                               name(environment) + ", " + simd::name(k.level);
                     // A pair on a tie only matters when it is checked at all.
                     const bool withPairs = c.pair != 1.0f;
-                    const std::size_t undecided = k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup,
-                                                           pairs.data(), gains.data());
-                    EXPECT_EQ(undecided, (c.decided ? 0u : 1u) + 2u) << where;
+                    const std::size_t undecided =
+                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, pairs.data(),
+                                 gains.data(), outLeft.data(), outRight.data());
+                    EXPECT_EQ(undecided, (c.outputsDecided ? 0u : 1u) + 2u) << where;
                     EXPECT_TRUE(std::isnan(gains[4]) && std::isnan(gains[5])) << where;
+                    EXPECT_TRUE(std::isnan(outLeft[5]) && std::isnan(outRight[5])) << where;
                     EXPECT_EQ(std::isnan(gains[lane]), !c.decided) << where;
                     if (c.decided && c.expected != 0.0) {
                         EXPECT_EQ(gains[lane], c.expected) << where;
                     }
+                    EXPECT_EQ(std::isnan(outLeft[lane]), !c.outputsDecided) << where;
+                    EXPECT_EQ(std::isnan(outRight[lane]), !c.outputsDecided) << where;
+                    if (c.outputsDecided) {
+                        EXPECT_EQ(outLeft[lane], ambrel::applyGain(gains[lane], left[lane], makeup)) << where;
+                        EXPECT_EQ(outRight[lane], ambrel::applyGain(gains[lane], right[lane], makeup)) << where;
+                    }
                     if (withPairs) {
                         // Without the pairs (the soft stage), the same lane is decided.
-                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, nullptr, gains.data());
+                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, nullptr, gains.data(),
+                                 outLeft.data(), outRight.data());
                         EXPECT_FALSE(std::isnan(gains[lane])) << where;
+                        EXPECT_FALSE(std::isnan(outLeft[lane])) << where;
                     }
                 }
             }
@@ -202,7 +221,10 @@ TEST(ReductionGains, TheKneeIsLeftToTheLibrary) {
     const std::vector<double> samples(4, 0.25);
     for (const KernelAtLevel& k : kernels()) {
         std::vector<double> gains(4);
-        EXPECT_EQ(k.kernel(envelopes.data(), 4, law, samples.data(), nullptr, 1.0, nullptr, gains.data()), 1u);
+        std::vector<float> out(4);
+        EXPECT_EQ(
+            k.kernel(envelopes.data(), 4, law, samples.data(), nullptr, 1.0, nullptr, gains.data(), out.data(), nullptr),
+            1u);
         EXPECT_EQ(gains[0], 1.0);
         EXPECT_EQ(gains[1], 1.0);
         EXPECT_TRUE(std::isnan(gains[2]));
@@ -211,7 +233,8 @@ TEST(ReductionGains, TheKneeIsLeftToTheLibrary) {
 }
 
 // Over long runs of samples, every gain the kernel keeps gives the legacy stage output and
-// meter value, in every floating-point environment a host may set.
+// meter value, and every output it writes is the legacy one, in every floating-point
+// environment a host may set.
 TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
     if (kernels().empty()) {
         GTEST_SKIP() << "no AVX2";
@@ -225,7 +248,7 @@ TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
         const std::vector<float> right = testSignal(signal, count, 4);
         Noise noise(11);
         std::vector<double> envelopes(count), l(count), r(count), gains(count);
-        std::vector<float> pairs(2 * count);
+        std::vector<float> pairs(2 * count), outLeft(count), outRight(count);
         double e = 0.0;
         for (std::size_t j = 0; j < count; ++j) {
             l[j] = left[j];
@@ -238,8 +261,10 @@ TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
         for (const KernelAtLevel& k : kernels()) {
             for (Environment environment : environments) {
                 EnvironmentScope scope(environment);
-                k.kernel(envelopes.data(), count, law, l.data(), r.data(), makeup, pairs.data(), gains.data());
+                k.kernel(envelopes.data(), count, law, l.data(), r.data(), makeup, pairs.data(), gains.data(),
+                         outLeft.data(), outRight.data());
                 std::size_t mismatches = 0;
+                std::size_t outputs = 0;
                 for (std::size_t j = 0; j < count; ++j) {
                     if (std::isnan(gains[j])) {
                         continue;
@@ -248,6 +273,11 @@ TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
                     const auto same = [](float a, float b) {
                         return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
                     };
+                    if (!std::isnan(outLeft[j])) {
+                        ++outputs;
+                        mismatches += !same(outLeft[j], ambrel::applyGain(legacy, l[j], makeup));
+                        mismatches += !same(outRight[j], ambrel::applyGain(legacy, r[j], makeup));
+                    }
                     mismatches +=
                         !same(ambrel::applyGain(gains[j], l[j], makeup), ambrel::applyGain(legacy, l[j], makeup));
                     mismatches +=
@@ -256,6 +286,8 @@ TEST(ReductionGains, KeptGainsGiveTheLegacyFloats) {
                         !same(static_cast<float>(gains[j] * pairs[2 * j]), static_cast<float>(legacy * pairs[2 * j]));
                 }
                 EXPECT_EQ(mismatches, 0u) << name(signal) << ", " << name(environment) << ", " << simd::name(k.level);
+                // Most outputs are the kernel's (a wide range has many it leaves: subnormal ones).
+                EXPECT_GT(outputs, count / 4) << name(signal) << ", " << name(environment);
             }
         }
     }
