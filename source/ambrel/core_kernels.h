@@ -19,6 +19,22 @@ void levelsAvx2(const double* left, const double* right, double* levels, std::si
 // for j < frames and both k.
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames);
 
+// The stereo block's passes outside the stages, eight frames at a time; each returns the
+// frames it did (a multiple of eight), for the caller to finish with its own loop.
+// Splits interleaved frames into left and right and raises peaks[k] to the largest
+// float(|trims[k] * x|) of channel k (maxima of finite floats, in any order).
+std::size_t splitStereoAvx2(const float* buffer, std::size_t frames, float* left, float* right, const double* trims,
+                            float* peaks);
+// Interleaves left and right into buffer with the ceiling clip: a sample above the ceiling
+// in magnitude becomes the ceiling with its sign, and its gain in pairs (two per frame)
+// becomes float(double(ceiling) * gain / double(magnitude)).
+std::size_t clipStereoAvx2(const float* left, const float* right, float* buffer, float* pairs, std::size_t frames,
+                           float ceiling);
+// Lowers minimumGain to the smallest of the gain pairs and raises peaks[k] to the largest
+// |sample| of channel k in the interleaved buffer.
+std::size_t stereoMetersAvx2(const float* pairs, const float* buffer, std::size_t frames, float& minimumGain,
+                             float* peaks);
+
 // x[j] = float(makeup * x[j]) for j < length.
 void makeupAvx2(float* x, double makeup, std::size_t length);
 

@@ -434,7 +434,13 @@ void Processor::processVector(float* buffer, std::size_t n) {
     const double trims[2] = {c.leftGain, c.rightGain};
     float* channel[2] = {channelBuffers_[0].data(), channelBuffers_[1].data()};
 
-    deinterleave<Channels>(buffer, n, channel, trims, diagnostics_.inputPeak.data());
+    const bool wide = simd::activeLevel() >= simd::Level::avx2;
+    std::size_t split = 0;
+    if (Channels == 2 && wide) {
+        split = corekernels::splitStereoAvx2(buffer, n, channel[0], channel[1], trims, diagnostics_.inputPeak.data());
+    }
+    float* rest[2] = {channel[0] + split, channel[1] + split};
+    deinterleave<Channels>(buffer + split * Channels, n - split, rest, trims, diagnostics_.inputPeak.data());
 
     const bool soft = parameters_[index(Parameter::hardSoft)] == 1;
     std::array<float*, 2> work{channel[0], channel[1]};
@@ -472,7 +478,6 @@ void Processor::processVector(float* buffer, std::size_t n) {
         }
     } else {
         const double makeup = c.makeup;
-        const bool wide = simd::activeLevel() >= simd::Level::avx2;
         for (unsigned k = 0; k < Channels; ++k) {
             float* x = channel[k];
             if (wide) {
@@ -489,7 +494,10 @@ void Processor::processVector(float* buffer, std::size_t n) {
     std::array<float, 2>* gains = gains_.data();
     std::size_t i = 0;
     if constexpr (Channels == 2) {
-        i = clipStereo(channel[0], channel[1], buffer, gains[0].data(), n, ceiling);
+        if (wide) {
+            i = corekernels::clipStereoAvx2(channel[0], channel[1], buffer, gains[0].data(), n, ceiling);
+        }
+        i += clipStereo(channel[0] + i, channel[1] + i, buffer + 2 * i, gains[i].data(), n - i, ceiling);
     }
     for (; i < n; ++i) {
         for (unsigned k = 0; k < Channels; ++k) {
@@ -508,7 +516,13 @@ void Processor::processVector(float* buffer, std::size_t n) {
         dither_.process(buffer, n, Channels);
     }
 
-    meters<Channels>(gains, buffer, n, diagnostics_.minimumGain, diagnostics_.outputPeak.data());
+    std::size_t metered = 0;
+    if (Channels == 2 && wide) {
+        metered = corekernels::stereoMetersAvx2(gains[0].data(), buffer, n, diagnostics_.minimumGain,
+                                                diagnostics_.outputPeak.data());
+    }
+    meters<Channels>(gains + metered, buffer + metered * Channels, n - metered, diagnostics_.minimumGain,
+                     diagnostics_.outputPeak.data());
 }
 
 // No sample has the all-ones exponent of infinities and NaNs; four at a time, without an
