@@ -65,5 +65,10 @@ std::size_t reductionGainsAvx2(const double* envelopes, std::size_t length, cons
 std::size_t reductionGainsFma(const double* envelopes, std::size_t length, const ReductionLaw& law,
                               const double* left, const double* right, double makeup, const float* pairs,
                               double* gains, float* outLeft, float* outRight);
+// The same eight lanes wide at the avx512 level (reduction_gains_avx512.cpp), with the fma
+// level's fused steps.
+std::size_t reductionGainsAvx512(const double* envelopes, std::size_t length, const ReductionLaw& law,
+                                 const double* left, const double* right, double makeup, const float* pairs,
+                                 double* gains, float* outLeft, float* outRight);
 
 } // namespace ambrel::corekernels

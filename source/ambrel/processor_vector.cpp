@@ -326,8 +326,10 @@ void Processor::gainsAndOutputs(std::array<float*, 2> work, std::size_t begin, s
              : corekernels::ReductionLaw{c.mainThreshold, std::nextafter(c.mainThreshold, HUGE_VAL), c.slopeGain};
     // The soft stage's meter value is float(gain); the main stage's scales the pair.
     const float* pairs = Soft ? nullptr : gains_[begin].data();
-    const auto kernel = simd::activeLevel() >= simd::Level::fma ? corekernels::reductionGainsFma
-                                                                 : corekernels::reductionGainsAvx2;
+    const simd::Level level = simd::activeLevel();
+    const auto kernel = level >= simd::Level::avx512 ? corekernels::reductionGainsAvx512
+                        : level >= simd::Level::fma  ? corekernels::reductionGainsFma
+                                                     : corekernels::reductionGainsAvx2;
     const bool stereo = Channels == 2;
     if (kernel(envelopes, length, reduction, samples[0], stereo ? samples[1] : nullptr, c.makeup, pairs, stageGains,
                out[0], stereo ? out[1] : nullptr) == 0) {

@@ -1,14 +1,12 @@
 // Compiled for AVX2 without FMA (see cmake/ProjectOptions.cmake); called only when
 // simd::activeLevel() is avx2 or above. The kernel and its error bound are in
 // reduction_gains_loops.h.
-#include <immintrin.h>
+#include "ambrel/reduction_gains_four_lanes.h"
 
 namespace ambrel::corekernels {
 namespace {
 
-struct Ops {
-    static __m256d mulAdd(__m256d a, __m256d b, __m256d c) { return _mm256_add_pd(_mm256_mul_pd(a, b), c); }
-};
+using W = FourLanes<false>;
 
 } // namespace
 } // namespace ambrel::corekernels
@@ -19,5 +17,5 @@ std::size_t ambrel::corekernels::reductionGainsAvx2(const double* envelopes, std
                                                     const ReductionLaw& law, const double* left, const double* right,
                                                     double makeup, const float* pairs, double* gains,
                                                     float* outLeft, float* outRight) {
-    return reductionGains<Ops>(envelopes, length, law, left, right, makeup, pairs, gains, outLeft, outRight);
+    return reductionGains(envelopes, length, law, left, right, makeup, pairs, gains, outLeft, outRight);
 }

@@ -1,14 +1,12 @@
 // Compiled for AVX2 with FMA (see cmake/ProjectOptions.cmake); called only when
 // simd::activeLevel() is fma. The same kernel as reduction_gains_avx2.cpp with its multiply
 // and add steps fused; reduction_gains_loops.h shows why its error bound still holds.
-#include <immintrin.h>
+#include "ambrel/reduction_gains_four_lanes.h"
 
 namespace ambrel::corekernels {
 namespace {
 
-struct Ops {
-    static __m256d mulAdd(__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); }
-};
+using W = FourLanes<true>;
 
 } // namespace
 } // namespace ambrel::corekernels
@@ -19,5 +17,5 @@ std::size_t ambrel::corekernels::reductionGainsFma(const double* envelopes, std:
                                                    const ReductionLaw& law, const double* left, const double* right,
                                                    double makeup, const float* pairs, double* gains,
                                                    float* outLeft, float* outRight) {
-    return reductionGains<Ops>(envelopes, length, law, left, right, makeup, pairs, gains, outLeft, outRight);
+    return reductionGains(envelopes, length, law, left, right, makeup, pairs, gains, outLeft, outRight);
 }

@@ -24,13 +24,15 @@ using Kernel = std::size_t (*)(const double*, std::size_t, const ReductionLaw&, 
 struct KernelAtLevel {
     simd::Level level;
     Kernel kernel;
+    std::size_t width;  // lanes: the kernel leaves a tail of length % width to the caller
 };
 
 // The kernels this CPU runs.
 std::vector<KernelAtLevel> kernels() {
     std::vector<KernelAtLevel> runnable;
-    for (const KernelAtLevel& k : {KernelAtLevel{simd::Level::avx2, ambrel::corekernels::reductionGainsAvx2},
-                                   KernelAtLevel{simd::Level::fma, ambrel::corekernels::reductionGainsFma}}) {
+    for (const KernelAtLevel& k : {KernelAtLevel{simd::Level::avx2, ambrel::corekernels::reductionGainsAvx2, 4},
+                                   KernelAtLevel{simd::Level::fma, ambrel::corekernels::reductionGainsFma, 4},
+                                   KernelAtLevel{simd::Level::avx512, ambrel::corekernels::reductionGainsAvx512, 8}}) {
         if (static_cast<int>(simd::supportedLevel()) >= static_cast<int>(k.level)) {
             runnable.push_back(k);
         }
@@ -106,9 +108,9 @@ TEST(ReductionGains, PowerFormStaysWithinItsBoundOfTheLibrary) {
                 const std::size_t undecided =
                     k.kernel(set.values.data(), count, mainLaw(0x1p-127, slopeGain), zeros.data(), zeros.data(), 0.9,
                              zeroPairs.data(), gains.data(), outLeft.data(), outRight.data());
-                ASSERT_EQ(undecided, count % 4) << set.what;
+                ASSERT_EQ(undecided, count % k.width) << set.what;
                 double worst = 0.0;
-                for (std::size_t j = 0; j < count / 4 * 4; ++j) {
+                for (std::size_t j = 0; j < count / k.width * k.width; ++j) {
                     if (set.values[j] > 0x1p-127) {
                         const double library = libraryGain(set.values[j], slopeGain);
                         worst = std::max(worst, std::fabs(gains[j] / library - 1.0));
@@ -170,9 +172,11 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
                 const ReductionLaw law = mainLaw(0.1, c.slope);
                 // The case in every lane position of a group, ordinary lanes beside it, and a
                 // tail of two that the kernel leaves to the library.
-                for (std::size_t lane = 0; lane < 4; ++lane) {
-                    std::vector<double> envelopes(6, envelope), left(6, 0.31), right(6, 0.21), gains(6, -1.0);
-                    std::vector<float> pairs(12, 1.0f), outLeft(6, -1.0f), outRight(6, -1.0f);
+                const std::size_t size = k.width + 2;
+                for (std::size_t lane = 0; lane < k.width; ++lane) {
+                    std::vector<double> envelopes(size, envelope), left(size, 0.31), right(size, 0.21),
+                        gains(size, -1.0);
+                    std::vector<float> pairs(2 * size, 1.0f), outLeft(size, -1.0f), outRight(size, -1.0f);
                     envelopes[lane] = c.envelope;
                     left[lane] = c.left;
                     right[lane] = c.right;
@@ -183,11 +187,11 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
                     // A pair on a tie only matters when it is checked at all.
                     const bool withPairs = c.pair != 1.0f;
                     const std::size_t undecided =
-                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, pairs.data(),
+                        k.kernel(envelopes.data(), size, law, left.data(), right.data(), makeup, pairs.data(),
                                  gains.data(), outLeft.data(), outRight.data());
                     EXPECT_EQ(undecided, (c.outputsDecided ? 0u : 1u) + 2u) << where;
-                    EXPECT_TRUE(std::isnan(gains[4]) && std::isnan(gains[5])) << where;
-                    EXPECT_TRUE(std::isnan(outLeft[5]) && std::isnan(outRight[5])) << where;
+                    EXPECT_TRUE(std::isnan(gains[size - 2]) && std::isnan(gains[size - 1])) << where;
+                    EXPECT_TRUE(std::isnan(outLeft[size - 1]) && std::isnan(outRight[size - 1])) << where;
                     EXPECT_EQ(std::isnan(gains[lane]), !c.decided) << where;
                     if (c.decided && c.expected != 0.0) {
                         EXPECT_EQ(gains[lane], c.expected) << where;
@@ -200,8 +204,8 @@ TEST(ReductionGains, LanesItCannotDecideAreLeftToTheLibrary) {
                     }
                     if (withPairs) {
                         // Without the pairs (the soft stage), the same lane is decided.
-                        k.kernel(envelopes.data(), 6, law, left.data(), right.data(), makeup, nullptr, gains.data(),
-                                 outLeft.data(), outRight.data());
+                        k.kernel(envelopes.data(), size, law, left.data(), right.data(), makeup, nullptr,
+                                 gains.data(), outLeft.data(), outRight.data());
                         EXPECT_FALSE(std::isnan(gains[lane])) << where;
                         EXPECT_FALSE(std::isnan(outLeft[lane])) << where;
                     }
@@ -217,18 +221,25 @@ TEST(ReductionGains, TheKneeIsLeftToTheLibrary) {
         GTEST_SKIP() << "no AVX2";
     }
     const ReductionLaw law{0.5, 0.9, 0.8};
-    const std::vector<double> envelopes = {0.4, 0.5, 0.7, 0.9};
-    const std::vector<double> samples(4, 0.25);
+    const double pattern[] = {0.4, 0.5, 0.7, 0.9};  // below, at the start of, inside and after the knee
     for (const KernelAtLevel& k : kernels()) {
-        std::vector<double> gains(4);
-        std::vector<float> out(4);
-        EXPECT_EQ(
-            k.kernel(envelopes.data(), 4, law, samples.data(), nullptr, 1.0, nullptr, gains.data(), out.data(), nullptr),
-            1u);
-        EXPECT_EQ(gains[0], 1.0);
-        EXPECT_EQ(gains[1], 1.0);
-        EXPECT_TRUE(std::isnan(gains[2]));
-        EXPECT_FALSE(std::isnan(gains[3]));
+        std::vector<double> envelopes(k.width);
+        for (std::size_t j = 0; j < k.width; ++j) {
+            envelopes[j] = pattern[j % 4];
+        }
+        const std::vector<double> samples(k.width, 0.25);
+        std::vector<double> gains(k.width);
+        std::vector<float> out(k.width);
+        EXPECT_EQ(k.kernel(envelopes.data(), k.width, law, samples.data(), nullptr, 1.0, nullptr, gains.data(),
+                           out.data(), nullptr),
+                  k.width / 4);
+        for (std::size_t j = 0; j < k.width; ++j) {
+            const double e = envelopes[j];
+            EXPECT_EQ(std::isnan(gains[j]), e == 0.7) << j << ", " << simd::name(k.level);
+            if (e <= 0.5) {
+                EXPECT_EQ(gains[j], 1.0) << j;
+            }
+        }
     }
 }
 
