@@ -97,7 +97,9 @@ Result run(simd::Level level, const Layout& layout, const norvik::TermPlan& plan
     const kernels::FilterRun task{sources.data(), plan.taps.data(), terms, plan.kept.data(), plan.keptCount,
                                   rowPointers.data(), static_cast<unsigned>(rowPointers.size()), reach,
                                   plan.boundSlope, plan.boundFloor, clampLimit, outputs, result.out.data()};
-    result.inFull = level >= simd::Level::avx2 ? kernels::filterRunAvx2(task) : kernels::filterRunSse2(task);
+    result.inFull = level >= simd::Level::avx512 ? kernels::filterRunAvx512(task)
+                    : level >= simd::Level::avx2 ? kernels::filterRunAvx2(task)
+                                                 : kernels::filterRunSse2(task);
 
     for (std::size_t i = 0; i < outputs; ++i) {
         result.expected.push_back(fullSum(plan, stream, first(i), clampLimit));
@@ -184,8 +186,10 @@ std::vector<Filter> filters() {
 
 std::vector<simd::Level> kernelLevels() {
     std::vector<simd::Level> levels{simd::Level::sse2};
-    if (simd::supportedLevel() >= simd::Level::avx2) {
-        levels.push_back(simd::Level::avx2);
+    for (simd::Level wider : {simd::Level::avx2, simd::Level::avx512}) {
+        if (simd::supportedLevel() >= wider) {
+            levels.push_back(wider);
+        }
     }
     return levels;
 }

@@ -95,7 +95,9 @@ void splitLanes(const float* frames, std::size_t count, unsigned lanes, float* c
 
 // One run of the filters' kernel at the level's width; returns the outputs summed in full.
 std::size_t runFilter(simd::Level level, const kernels::FilterRun& run) {
-    return level >= simd::Level::avx2 ? kernels::filterRunAvx2(run) : kernels::filterRunSse2(run);
+    return level >= simd::Level::avx512 ? kernels::filterRunAvx512(run)
+           : level >= simd::Level::avx2 ? kernels::filterRunAvx2(run)
+                                        : kernels::filterRunSse2(run);
 }
 
 // Sets every sample that is not finite to 0.

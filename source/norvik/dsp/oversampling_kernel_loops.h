@@ -1,15 +1,17 @@
 #pragma once
 
-// The loop of the 31-tap filters' vector form, written once for both instruction sets.
-// Included only by oversampling_kernels_sse2.cpp and oversampling_kernels_avx2.cpp, each
-// of which defines S first: its double accumulator Acc for four outputs, zero(),
-// add(Acc, __m128 products) (the four float products widened and added, lane by lane),
-// toFloats(Acc), toFloatsOffset(Acc, double b) (float(a + b) lane by lane),
-// atLeast(Acc, double b) (a mask bit per lane: |a| >= b) and largerBits(__m128i, __m128i)
-// (the larger of two signed 32-bit integers, lane by lane). The float arithmetic is SSE in
-// both (VEX-encoded in the AVX2 build). Everything here has internal linkage and uses no
-// standard-library templates, so that no function compiled for AVX2 can stand in for the
-// baseline copy of another file.
+// The loop of the 31-tap filters' vector form, written once for every instruction set.
+// Included only by oversampling_kernels_sse2.cpp, oversampling_kernels_avx2.cpp and
+// oversampling_kernels_avx512.cpp, each of which defines S first: `width` outputs per
+// accumulator (4 or 8), its float vector F of width floats with load, store, broadcast,
+// multiply and finish(F, limit) (0 where not finite, then clamped to +-limit), its double
+// accumulator Acc with zero(), add(Acc, F products) (the float products widened and added,
+// lane by lane), toFloats(Acc), toFloatsOffset(Acc, double b) (float(a + b) lane by lane),
+// atLeast(Acc, double b) (a mask bit per lane: |a| >= b) and sameBits(F, F) (a mask bit per
+// lane: the same float bits), and largerBits(__m128i, __m128i) (the larger of two signed
+// 32-bit integers, lane by lane). Everything here has internal linkage and uses no
+// standard-library templates, so that no function compiled for AVX2 or AVX-512 can stand
+// in for the baseline copy of another file.
 //
 // Each output is its own chain of additions in the order of its terms: plain float
 // multiplies, exact widening, double additions; never fused.
@@ -25,11 +27,23 @@
 namespace norvik::oversamplingkernels {
 namespace {
 
-// The float sum of four outputs: 0 where not finite.
-inline __m128 finiteOrZero(__m128 y) {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
-    return _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff())), y);
-}
+// The float side of the four-wide forms: SSE (VEX-encoded in the AVX2 build).
+struct FourFloats {
+    using F = __m128;
+    static constexpr unsigned width = 4;
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static F broadcast(float x) { return _mm_set1_ps(x); }
+    static F multiply(F a, F b) { return _mm_mul_ps(a, b); }
+    static F finish(F y, float limit) {
+        const F magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
+        const F finite = _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff())), y);
+        return _mm_min_ps(_mm_max_ps(finite, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+    }
+    static int sameBits(F a, F b) {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
+    }
+};
 
 // |x| as bits, which order non-negative floats as their values do and put every
 // infinity and NaN above the largest finite float.
@@ -74,13 +88,13 @@ inline float summedInFull(const FilterRun& run, std::size_t i) {
     return finished(static_cast<float>(sum), run.clampLimit);
 }
 
-// Thirty-two outputs (eight accumulators of four) per pass, so that eight chains of
-// additions overlap: enough to keep both of the vector adders busy.
+// Thirty-two outputs per pass (eight accumulators of four, or four of eight), so that
+// several chains of additions overlap: enough to keep the vector adders busy.
 template <class S>
 std::size_t filterRun(const FilterRun& run) {
     using Acc = typename S::Acc;
-    const __m128 low = _mm_set1_ps(-run.clampLimit);
-    const __m128 high = _mm_set1_ps(run.clampLimit);
+    constexpr unsigned width = S::width;
+    constexpr std::uint32_t laneBits = (1u << width) - 1;
     const bool deciding = run.boundSlope > 0.0;
     constexpr std::uint32_t infinityBits = 0x7F800000u;
 
@@ -118,17 +132,17 @@ std::size_t filterRun(const FilterRun& run) {
             b = finite ? run.boundSlope * static_cast<double>(m) + (largest != 0 ? run.boundFloor : 0.0) : 0.0;
         }
 
-        constexpr unsigned vectors = outputsPerPass / 4;
+        constexpr unsigned vectors = outputsPerPass / width;
         Acc a[vectors];
         for (unsigned q = 0; q < vectors; ++q) {
             a[q] = S::zero();
         }
         for (unsigned u = 0; u < run.keptCount; ++u) {
             const unsigned t = run.kept[u];
-            const __m128 tap = _mm_set1_ps(run.taps[t]);
+            const auto tap = S::broadcast(run.taps[t]);
             const float* x = run.sources[t] + i;
             for (unsigned q = 0; q < vectors; ++q) {
-                a[q] = S::add(a[q], _mm_mul_ps(tap, _mm_loadu_ps(x + 4 * q)));
+                a[q] = S::add(a[q], S::multiply(tap, S::load(x + width * q)));
             }
         }
 
@@ -142,20 +156,18 @@ std::size_t filterRun(const FilterRun& run) {
             // (oversampling_term_plan.cpp).
             const double scaled = b * 0x1p26;
             for (unsigned q = 0; q < vectors; ++q) {
-                undecided |= static_cast<std::uint32_t>(~S::atLeast(a[q], scaled) & 0xF) << (4 * q);
+                undecided |= (~static_cast<std::uint32_t>(S::atLeast(a[q], scaled)) & laneBits) << (width * q);
             }
         } else if (deciding) {
             for (unsigned q = 0; q < vectors; ++q) {
-                const __m128i below = _mm_castps_si128(S::toFloatsOffset(a[q], -b));
-                const __m128i above = _mm_castps_si128(S::toFloatsOffset(a[q], b));
-                const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, above)));
-                undecided |= static_cast<std::uint32_t>(~same & 0xF) << (4 * q);
+                const auto same = S::sameBits(S::toFloatsOffset(a[q], -b), S::toFloatsOffset(a[q], b));
+                undecided |= (~static_cast<std::uint32_t>(same) & laneBits) << (width * q);
             }
         }
 
         float* out = run.output + i;
         for (unsigned q = 0; q < vectors; ++q) {
-            _mm_storeu_ps(out + 4 * q, _mm_min_ps(_mm_max_ps(finiteOrZero(S::toFloats(a[q])), low), high));
+            S::store(out + width * q, S::finish(S::toFloats(a[q]), run.clampLimit));
         }
         for (; undecided != 0; undecided &= undecided - 1) {
             const unsigned lane = static_cast<unsigned>(__builtin_ctz(undecided));

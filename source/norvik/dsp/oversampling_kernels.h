@@ -40,5 +40,6 @@ inline constexpr std::size_t outputsPerPass = 32;
 // Each returns how many outputs it summed in full.
 std::size_t filterRunSse2(const FilterRun& run);
 std::size_t filterRunAvx2(const FilterRun& run);
+std::size_t filterRunAvx512(const FilterRun& run);
 
 } // namespace norvik::oversamplingkernels

@@ -2,12 +2,13 @@
 // when simd::activeLevel() says the CPU runs it.
 #include <immintrin.h>
 
+#include "norvik/dsp/oversampling_kernel_loops.h"
 #include "norvik/dsp/oversampling_kernels.h"
 
 namespace norvik::oversamplingkernels {
 namespace {
 
-struct Avx2 {
+struct Avx2 : FourFloats {
     using Acc = __m256d;
     static Acc zero() { return _mm256_setzero_pd(); }
     static Acc add(Acc a, __m128 products) { return _mm256_add_pd(a, _mm256_cvtps_pd(products)); }
@@ -23,6 +24,5 @@ struct Avx2 {
 } // namespace
 } // namespace norvik::oversamplingkernels
 
-#include "norvik/dsp/oversampling_kernel_loops.h"
 
 std::size_t norvik::oversamplingkernels::filterRunAvx2(const FilterRun& run) { return filterRun<Avx2>(run); }

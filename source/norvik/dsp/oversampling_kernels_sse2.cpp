@@ -1,11 +1,12 @@
 #include <emmintrin.h>
 
+#include "norvik/dsp/oversampling_kernel_loops.h"
 #include "norvik/dsp/oversampling_kernels.h"
 
 namespace norvik::oversamplingkernels {
 namespace {
 
-struct Sse2 {
+struct Sse2 : FourFloats {
     struct Acc {
         __m128d low;
         __m128d high;
@@ -36,6 +37,5 @@ struct Sse2 {
 } // namespace
 } // namespace norvik::oversamplingkernels
 
-#include "norvik/dsp/oversampling_kernel_loops.h"
 
 std::size_t norvik::oversamplingkernels::filterRunSse2(const FilterRun& run) { return filterRun<Sse2>(run); }
