@@ -128,12 +128,6 @@ void onePass(const BlockedTask& k, std::uint64_t q0) {
     }
 }
 
-} // namespace
-} // namespace ambrel::firkernels
-
-namespace ambrel::firkernels {
-namespace {
-
 // Eight rows at a time: lane j's samples for those rows are contiguous in the window
 // (interleaved by parity when Step is 2), so each lane takes one masked load, and a
 // transpose per parity turns the lanes' runs into rows.
@@ -192,7 +186,6 @@ void ambrel::firkernels::blockedSumsAvx512(const BlockedTask& task) {
         onePass(task, q0);
     }
 }
-
 
 void ambrel::firkernels::resultsInOrderAvx512(const float* results, std::uint64_t rowsPerLane, std::uint64_t outputs,
                                               float* out, std::uint64_t outStride) {

@@ -454,7 +454,7 @@ void Processor::processVector(float* buffer, std::size_t n) {
         }
         length = 2 * n;
         // The soft-knee stage trims; the main stage takes its output as it is.
-        if (simd::activeLevel() >= simd::Level::avx2) {
+        if (wide) {
             vectorSoftStages<Channels>(work, length);
         } else {
             vectorStage<Channels, true>(work, length, true);
