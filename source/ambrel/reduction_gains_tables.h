@@ -1,9 +1,10 @@
 #pragma once
 
-// Tables of the vector gain law (reduction_gains_loops.h), small enough to be looked up
-// by permutes within two registers each (gathers are slow on many CPUs), filled once when the library is
-// loaded, from extended-precision logarithms and powers rounded to double (each within half
-// a unit in the last place, plus the extended functions' own error, far below 2^-60).
+// Tables of the vector gain law (reduction_gains_loops.h), small enough to be looked up by
+// permutes (gathers are slow on many CPUs): eight doubles fill two 256-bit registers or one
+// 512-bit register. Filled once when the library is loaded, from extended-precision
+// logarithms and powers rounded to double (each within half a unit in the last place, plus
+// the extended functions' own error, far below 2^-60).
 namespace ambrel::corekernels {
 
 struct ReductionTables {
