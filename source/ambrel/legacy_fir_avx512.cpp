@@ -149,9 +149,9 @@ void rowsOfStep(const RowsTask& task) {
             if constexpr (Step == 2) {
                 x = _mm512_maskz_permutexvar_ps(0xFFFF, byParity, x);
             }
-#pragma GCC unroll 2
-            for (std::uint64_t p = 0; p < Step; ++p) {
-                runs[p][j] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(x), p));
+            runs[0][j] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(x), 0));
+            if constexpr (Step == 2) {
+                runs[1][j] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(x), 1));
             }
         }
 #pragma GCC unroll 2
