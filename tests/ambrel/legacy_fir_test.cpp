@@ -84,15 +84,18 @@ TEST(LegacyFir, SumsOnRoundingBoundariesMatchTheExtendedSum) {
                     window[planted * step + t] = b.samples[t];
                 }
                 const std::vector<float> taps(b.taps.begin(), b.taps.end());
-                const std::uint64_t stride = step == 1 ? 2 : 1;
-                const FirRun expected = runAt(simd::Level::reference, window, step, taps, outputs, stride);
-                for (simd::Level level : runnableLevels()) {
-                    const FirRun actual = runAt(level, window, step, taps, outputs, stride);
-                    const std::string where = std::string(b.what) + ", " + name(environment) + ", step " +
-                                              std::to_string(step) + ", " + simd::name(level);
-                    EXPECT_TRUE(sameBits(expected.out, actual.out)) << where;
-                    if (level != simd::Level::reference && b.undecidable) {
-                        EXPECT_GE(actual.extended, 1u) << where;
+                // The resamplers write with strides 1 and 2; any other takes the general path.
+                for (std::uint64_t stride : {1u, 2u, 3u}) {
+                    const FirRun expected = runAt(simd::Level::reference, window, step, taps, outputs, stride);
+                    for (simd::Level level : runnableLevels()) {
+                        const FirRun actual = runAt(level, window, step, taps, outputs, stride);
+                        const std::string where = std::string(b.what) + ", " + name(environment) + ", step " +
+                                                  std::to_string(step) + ", stride " + std::to_string(stride) + ", " +
+                                                  simd::name(level);
+                        EXPECT_TRUE(sameBits(expected.out, actual.out)) << where;
+                        if (level != simd::Level::reference && b.undecidable) {
+                            EXPECT_GE(actual.extended, 1u) << where;
+                        }
                     }
                 }
             }
