@@ -99,8 +99,11 @@ bool MasteringEq::runLanes(simd::Level level, MasteringEq* const* eqs, const uns
         }
     }
 
-    const bool clean = level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, frames)
-                                                  : eqlanes::runSse2(bank, settled, in, out, frames);
+    // The 512-bit kernel refuses the runs it cannot vouch for; the others then take them.
+    const bool clean = (settled && level >= simd::Level::avx512 &&
+                        eqlanes::runSettledAvx512(bank, used, in, out, frames)) ||
+                       (level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, frames)
+                                                   : eqlanes::runSse2(bank, settled, in, out, frames));
     if (clean) {
         for (unsigned l = 0; l < used; ++l) {
             for (unsigned band = 0; band < bandCount; ++band) {

@@ -40,4 +40,11 @@ struct alignas(32) Bank {
 bool runSse2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
 bool runAvx2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
 
+// Settled coefficients only, at avx512: the same outputs and states as the kernels above
+// whenever it returns true. Returns false, leaving the bank as it was (out then holds
+// nothing of use), for runs it cannot vouch for: states at or near flushTiny's threshold,
+// inputs that are not finite, coefficients outside its ranges, and whatever the other
+// kernels report. Only the first usedLanes lanes are held to that; the others are ignored.
+bool runSettledAvx512(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
+
 } // namespace norvik::eqlanes

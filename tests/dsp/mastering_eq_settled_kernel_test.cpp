@@ -1,0 +1,172 @@
+// The EQ's settled 512-bit kernel on its own: the runs it accepts against the 256-bit
+// kernel, bit for bit, and the runs it must refuse, which it has to leave untouched.
+#include "norvik/dsp/mastering_eq_lanes.h"
+
+#include "ambrel/exactness_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace norvik::eqlanes;
+using namespace ambrel::testing;
+
+struct BandDesign {
+    double hertz;
+    double q;
+    double decibels;
+};
+
+// A settled bank at 44100 Hz: every lane with the same four bands, coefficients as the EQ
+// derives them (g = tan(pi f / fs), k = 1 / Q, m = gain - 1).
+Bank settledBank(const BandDesign (&bands)[bandCount]) {
+    Bank bank{};
+    for (unsigned b = 0; b < bandCount; ++b) {
+        for (unsigned l = 0; l < laneCount; ++l) {
+            const double g = std::tan(3.14159265358979323846 * bands[b].hertz / 44100.0);
+            const double k = 1.0 / bands[b].q;
+            const double m = std::pow(10.0, bands[b].decibels / 20.0) - 1.0;
+            bank.g[b][l] = bank.targetG[b][l] = g;
+            bank.k[b][l] = bank.targetK[b][l] = k;
+            bank.m[b][l] = bank.targetM[b][l] = m;
+            bank.a1[b][l] = 1.0 / ((g + k) * g + 1.0);
+            bank.a2[b][l] = g * bank.a1[b][l];
+            bank.a3[b][l] = g * bank.a2[b][l];
+        }
+    }
+    return bank;
+}
+
+constexpr BandDesign boosted[bandCount] = {{40, 0.7, 9}, {300, 6, -12}, {2500, 2, 4}, {12000, 0.5, -3}};
+constexpr BandDesign flat[bandCount] = {{80, 1, 0}, {350, 1, 0}, {2500, 1, 0}, {10000, 1, 0}};
+
+// Four lanes of the loud test music, lane l from its own seed.
+std::vector<float> lanesOf(Signal kind, std::size_t frames, std::uint64_t seed) {
+    std::vector<float> in(frames * laneCount);
+    for (unsigned l = 0; l < laneCount; ++l) {
+        const std::vector<float> x = testSignal(kind, frames, seed + l);
+        for (std::size_t n = 0; n < frames; ++n) in[n * laneCount + l] = x[n];
+    }
+    return in;
+}
+
+// The bank after a run of loud music through the 256-bit kernel: every state far above
+// flushTiny's threshold.
+Bank warmed(const BandDesign (&bands)[bandCount]) {
+    Bank bank = settledBank(bands);
+    const std::vector<float> in = lanesOf(Signal::music, 256, 40);
+    std::vector<float> out(in.size());
+    EXPECT_TRUE(runAvx2(bank, true, in.data(), out.data(), 256));
+    return bank;
+}
+
+bool sameBank(const Bank& a, const Bank& b) { return std::memcmp(&a, &b, sizeof(Bank)) == 0; }
+
+template <class T>
+bool identical(T a, T b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+class SettledKernel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (simd::supportedLevel() < simd::Level::avx512) GTEST_SKIP() << "this CPU has no AVX-512";
+    }
+};
+
+// Frame counts around the skew of five frames, and whole runs.
+TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
+    struct Case {
+        const char* what;
+        const BandDesign (&bands)[bandCount];
+        Signal signal;
+        unsigned usedLanes;
+        Environment environment;
+    };
+    const Case cases[] = {
+        {"bands boosted and cut, music", boosted, Signal::music, 4, Environment::plain},
+        {"bands boosted and cut, full-scale noise", boosted, Signal::fullScaleNoise, 4, Environment::plain},
+        {"every band at 0 dB (none heard), square wave", flat, Signal::square, 4, Environment::plain},
+        {"near Nyquist, under flush-to-zero", boosted, Signal::nearNyquist, 4, Environment::flushingHost},
+        {"two lanes in use, the others from zero states on silence", boosted, Signal::music, 2, Environment::plain},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t frames : {1, 4, 5, 6, 11, 256}) {
+            const std::string where = std::string(c.what) + ", " + std::to_string(frames) + " frames";
+            EnvironmentScope scope(c.environment);
+            Bank start = warmed(c.bands);
+            for (unsigned l = c.usedLanes; l < laneCount; ++l) {
+                for (unsigned b = 0; b < bandCount; ++b) start.s1[b][l] = start.s2[b][l] = 0.0;
+            }
+            std::vector<float> in = lanesOf(c.signal, frames, 7);
+            for (std::size_t n = 0; n < frames; ++n) {
+                for (unsigned l = c.usedLanes; l < laneCount; ++l) in[n * laneCount + l] = 0.0f;
+            }
+            Bank expected = start;
+            std::vector<float> expectedOut(in.size());
+            ASSERT_TRUE(runAvx2(expected, true, in.data(), expectedOut.data(), frames)) << where;
+            Bank actual = start;
+            std::vector<float> actualOut(in.size(), -1.0f);
+            ASSERT_TRUE(runSettledAvx512(actual, c.usedLanes, in.data(), actualOut.data(), frames)) << where;
+            for (std::size_t n = 0; n < frames; ++n) {
+                for (unsigned l = 0; l < c.usedLanes; ++l) {
+                    EXPECT_TRUE(identical(expectedOut[n * laneCount + l], actualOut[n * laneCount + l]))
+                        << where << ", frame " << n << ", lane " << l;
+                }
+            }
+            for (unsigned b = 0; b < bandCount; ++b) {
+                for (unsigned l = 0; l < c.usedLanes; ++l) {
+                    EXPECT_TRUE(identical(expected.s1[b][l], actual.s1[b][l])) << where << ", band " << b;
+                    EXPECT_TRUE(identical(expected.s2[b][l], actual.s2[b][l])) << where << ", band " << b;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SettledKernel, RefusesWhatItCannotVouchForAndLeavesTheBank) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(Bank&, std::vector<float>&)> spoil;
+    };
+    const Case cases[] = {
+        {"states just above the flush threshold, then silence",
+         [](Bank& bank, std::vector<float>& in) {
+             for (unsigned b = 0; b < bandCount; ++b) {
+                 for (unsigned l = 0; l < laneCount; ++l) bank.s1[b][l] = bank.s2[b][l] = 1.5e-24;
+             }
+             std::fill(in.begin(), in.end(), 0.0f);
+         }},
+        {"one state already zero", [](Bank& bank, std::vector<float>&) { bank.s2[3][1] = 0.0; }},
+        {"one state below the threshold", [](Bank& bank, std::vector<float>&) { bank.s1[0][2] = -9e-25; }},
+        {"an infinite state", [](Bank& bank, std::vector<float>&) { bank.s1[2][0] = HUGE_VAL; }},
+        {"a NaN input", [nan](Bank&, std::vector<float>& in) { in[4 * 100 + 3] = nan; }},
+        {"outputs beyond the float range",
+         [](Bank&, std::vector<float>& in) {
+             for (float& x : in) x = std::copysign(3.3e38f, x);
+         }},
+        {"a coefficient too small to double exactly in every product",
+         [](Bank& bank, std::vector<float>&) { bank.a3[1][0] = 0x1p-900; }},
+        {"a gain too small to halve exactly", [](Bank& bank, std::vector<float>&) { bank.m[2][3] = 0x1p-1060; }},
+    };
+    for (const Case& c : cases) {
+        Bank bank = warmed(boosted);
+        std::vector<float> in = lanesOf(Signal::music, 256, 9);
+        c.spoil(bank, in);
+        const Bank before = bank;
+        std::vector<float> out(in.size());
+        EXPECT_FALSE(runSettledAvx512(bank, laneCount, in.data(), out.data(), 256)) << c.what;
+        EXPECT_TRUE(sameBank(before, bank)) << c.what;
+    }
+}
+
+} // namespace
