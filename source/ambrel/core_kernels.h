@@ -15,6 +15,11 @@ void widenAvx2(const float* x, double trim, double* samples, std::size_t length)
 // |right[j]|, each maximum taken as std::max takes it.
 void levelsAvx2(const double* left, const double* right, double* levels, std::size_t length);
 
+// Both at once for stereo, in one pass over the samples: widenAvx2 of each channel with its
+// trim, then levelsAvx2 of the two widened channels.
+void stereoStageInputsAvx2(const float* left, const float* right, const double (&trims)[2], double* wideLeft,
+                           double* wideRight, double* levels, std::size_t length);
+
 // Stereo gain pairs of the main stage: pairs[2j + k] = float(stageGains[j] * pairs[2j + k])
 // for j < frames and both k.
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames);

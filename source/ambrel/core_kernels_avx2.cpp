@@ -43,6 +43,27 @@ void levelsAvx2(const double* left, const double* right, double* levels, std::si
     }
 }
 
+void stereoStageInputsAvx2(const float* left, const float* right, const double (&trims)[2], double* wideLeft,
+                           double* wideRight, double* levels, std::size_t length) {
+    const __m256d trimLeft = _mm256_set1_pd(trims[0]);
+    const __m256d trimRight = _mm256_set1_pd(trims[1]);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+    const __m256d zero = _mm256_setzero_pd();
+    std::size_t j = 0;
+    for (; j + 4 <= length; j += 4) {
+        const __m256d l = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(left + j)), trimLeft);
+        const __m256d r = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(right + j)), trimRight);
+        _mm256_storeu_pd(wideLeft + j, l);
+        _mm256_storeu_pd(wideRight + j, r);
+        // As levelsAvx2: maxpd(b, a) is std::max(a, b) element for element.
+        const __m256d level = _mm256_max_pd(_mm256_and_pd(l, magnitude), zero);
+        _mm256_storeu_pd(levels + j, _mm256_max_pd(_mm256_and_pd(r, magnitude), level));
+    }
+    widenAvx2(left + j, trims[0], wideLeft + j, length - j);
+    widenAvx2(right + j, trims[1], wideRight + j, length - j);
+    levelsAvx2(wideLeft + j, wideRight + j, levels + j, length - j);
+}
+
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames) {
     std::size_t j = 0;
     for (; j + 2 <= frames; j += 2) {

@@ -283,6 +283,11 @@ void Processor::stageInputs(std::array<float*, 2> work, std::size_t begin, std::
     const std::size_t length = end - begin;
     double* levels = scratch.levels + begin;
     const bool wide = simd::activeLevel() >= simd::Level::avx2;
+    if (Channels == 2 && wide) {
+        corekernels::stereoStageInputsAvx2(work[0] + begin, work[1] + begin, trims, scratch.samples[0] + begin,
+                                           scratch.samples[1] + begin, levels, length);
+        return;
+    }
     // Multiplying by a trim of 1 changes no sample, as the reference's untrimmed path.
     for (unsigned k = 0; k < Channels; ++k) {
         const float* x = work[k] + begin;
