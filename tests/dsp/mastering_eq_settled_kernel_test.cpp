@@ -47,6 +47,10 @@ Bank settledBank(const BandDesign (&bands)[bandCount]) {
 
 constexpr BandDesign boosted[bandCount] = {{40, 0.7, 9}, {300, 6, -12}, {2500, 2, 4}, {12000, 0.5, -3}};
 constexpr BandDesign flat[bandCount] = {{80, 1, 0}, {350, 1, 0}, {2500, 1, 0}, {10000, 1, 0}};
+// Only the low pair of bands heard, then only the high pair (the kernel's vectors hold
+// bands 0 and 1, and 2 and 3).
+constexpr BandDesign lowHeard[bandCount] = {{60, 0.8, 5}, {400, 3, -7}, {2500, 1, 0}, {10000, 1, 0}};
+constexpr BandDesign highHeard[bandCount] = {{80, 1, 0}, {350, 1, 0}, {3000, 4, 6}, {15000, 0.6, -8}};
 
 // Four lanes of the loud test music, lane l from its own seed.
 std::vector<float> lanesOf(Signal kind, std::size_t frames, std::uint64_t seed) {
@@ -95,6 +99,8 @@ TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
         {"bands boosted and cut, music", boosted, Signal::music, 4, Environment::plain},
         {"bands boosted and cut, full-scale noise", boosted, Signal::fullScaleNoise, 4, Environment::plain},
         {"every band at 0 dB (none heard), square wave", flat, Signal::square, 4, Environment::plain},
+        {"bands 0 and 1 heard, 2 and 3 at 0 dB", lowHeard, Signal::music, 4, Environment::plain},
+        {"bands 2 and 3 heard, 0 and 1 at 0 dB", highHeard, Signal::music, 4, Environment::plain},
         {"near Nyquist, under flush-to-zero", boosted, Signal::nearNyquist, 4, Environment::flushingHost},
         {"two lanes in use, the others from zero states on silence", boosted, Signal::music, 2, Environment::plain},
     };

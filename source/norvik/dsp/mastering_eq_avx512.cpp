@@ -86,8 +86,9 @@ struct Pair {
 // One frame of two bands; x becomes the bands' outputs. Only the lanes in `active` keep
 // their new states; the others (edges of the skew) keep theirs. smallest1 and smallest2 take
 // the least magnitudes of the new states in `watched` (two, so that the minima do not chain
-// the steps).
-template <bool Edge>
+// the steps). With Heard false no lane in use takes either band (m is 0), so x passes
+// unchanged, as the masked add would leave it.
+template <bool Edge, bool Heard>
 [[gnu::always_inline]] inline void filter(Pair& p, V& x, V& smallest1, V& smallest2, __mmask8 active,
                                           __mmask8 watched) {
     const V d = _mm512_sub_pd(x, p.s2);
@@ -96,7 +97,9 @@ template <bool Edge>
                                 _mm512_add_pd(_mm512_mul_pd(p.a2, p.s1), _mm512_add_pd(p.s2, p.s2)));
     const V s1 = _mm512_sub_pd(bp2, p.s1);
     const V s2 = _mm512_sub_pd(lp2, p.s2);
-    x = _mm512_mask_add_pd(x, p.use, _mm512_mul_pd(bp2, p.m), x);
+    if constexpr (Heard) {
+        x = _mm512_mask_add_pd(x, p.use, _mm512_mul_pd(bp2, p.m), x);
+    }
     const __mmask8 kept = Edge ? static_cast<__mmask8>(active & watched) : watched;
     if constexpr (Edge) {
         p.s1 = _mm512_mask_mov_pd(p.s1, active, s1);
@@ -173,7 +176,9 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
     const V limit = _mm512_set1_pd(floatLimit);
     const auto outputLanes = static_cast<__mmask8>(channels << 4);
 
-    const auto step = [&]<bool Edge>(std::size_t t, std::integral_constant<bool, Edge>) {
+    using std::bool_constant;
+    const auto step = [&]<bool Edge, bool HeardLow, bool HeardHigh>(std::size_t t, bool_constant<Edge>,
+                                                                   bool_constant<HeardLow>, bool_constant<HeardHigh>) {
         const auto live = [&](std::size_t lag) { return t >= lag && t - lag < frames; };
         __mmask8 lowActive = 0xFF;
         __mmask8 highActive = 0xFF;
@@ -189,8 +194,8 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
         V low = _mm512_maskz_shuffle_f64x2(0xFF, sample, lowOut2, 0x44);
         // [band 1's output of one step back | band 2's output of two steps back]
         V high = _mm512_maskz_shuffle_f64x2(0xFF, lowOut1, highOut2, 0x4E);
-        filter<Edge>(pair[0], low, smallest[0][0], smallest[0][1], lowActive, watched);
-        filter<Edge>(pair[1], high, smallest[1][0], smallest[1][1], highActive, watched);
+        filter<Edge, HeardLow>(pair[0], low, smallest[0][0], smallest[0][1], lowActive, watched);
+        filter<Edge, HeardHigh>(pair[1], high, smallest[1][0], smallest[1][1], highActive, watched);
         lowOut2 = lowOut1;
         lowOut1 = low;
         highOut2 = highOut1;
@@ -203,14 +208,30 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
     };
     const std::size_t steps = frames + skew;
     std::size_t t = 0;
+    const bool_constant<true> yes;
+    const bool_constant<false> no;
     for (; t < skew && t < steps; ++t) {
-        step(t, std::true_type{});
+        step(t, yes, yes, yes);
     }
-    for (; t < frames; ++t) {
-        step(t, std::false_type{});
+    // Bands at 0 dB (the defaults) are not heard, and their outputs need not be mixed in.
+    const auto middle = [&](auto heardLow, auto heardHigh) {
+        for (; t < frames; ++t) {
+            step(t, no, heardLow, heardHigh);
+        }
+    };
+    const bool heardLow = (pair[0].use & watched) != 0;
+    const bool heardHigh = (pair[1].use & watched) != 0;
+    if (heardLow && heardHigh) {
+        middle(yes, yes);
+    } else if (heardLow) {
+        middle(yes, no);
+    } else if (heardHigh) {
+        middle(no, yes);
+    } else {
+        middle(no, no);
     }
     for (; t < steps; ++t) {
-        step(t, std::true_type{});
+        step(t, yes, yes, yes);
     }
 
     const V infinity = _mm512_set1_pd(__builtin_inf());
