@@ -94,11 +94,17 @@ TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
         Signal signal;
         unsigned usedLanes;
         Environment environment;
+        bool subnormals = false;  // every seventh sample a subnormal float
     };
     const Case cases[] = {
         {"bands boosted and cut, music", boosted, Signal::music, 4, Environment::plain},
         {"bands boosted and cut, full-scale noise", boosted, Signal::fullScaleNoise, 4, Environment::plain},
         {"every band at 0 dB (none heard), square wave", flat, Signal::square, 4, Environment::plain},
+        // Unheard bands pass every sample through, but a flushing host turns subnormal
+        // inputs to zeros on the way: no shortcut may copy them.
+        {"every band at 0 dB, subnormal samples, flushing host", flat, Signal::music, 4, Environment::flushingHost,
+         true},
+        {"every band at 0 dB, subnormal samples", flat, Signal::music, 4, Environment::plain, true},
         {"bands 0 and 1 heard, 2 and 3 at 0 dB", lowHeard, Signal::music, 4, Environment::plain},
         {"bands 2 and 3 heard, 0 and 1 at 0 dB", highHeard, Signal::music, 4, Environment::plain},
         {"near Nyquist, under flush-to-zero", boosted, Signal::nearNyquist, 4, Environment::flushingHost},
@@ -113,6 +119,7 @@ TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
                 for (unsigned b = 0; b < bandCount; ++b) start.s1[b][l] = start.s2[b][l] = 0.0;
             }
             std::vector<float> in = lanesOf(c.signal, frames, 7);
+            for (std::size_t i = 0; c.subnormals && i < in.size(); i += 7) in[i] = std::copysign(1e-40f, in[i]);
             for (std::size_t n = 0; n < frames; ++n) {
                 for (unsigned l = c.usedLanes; l < laneCount; ++l) in[n * laneCount + l] = 0.0f;
             }

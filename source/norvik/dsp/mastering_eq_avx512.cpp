@@ -46,6 +46,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -177,8 +178,9 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
     const auto outputLanes = static_cast<__mmask8>(channels << 4);
 
     using std::bool_constant;
-    const auto step = [&]<bool Edge, bool HeardLow, bool HeardHigh>(std::size_t t, bool_constant<Edge>,
-                                                                   bool_constant<HeardLow>, bool_constant<HeardHigh>) {
+    const auto step = [&]<bool Edge, bool HeardLow, bool HeardHigh, bool Writes = true>(
+                          std::size_t t, bool_constant<Edge>, bool_constant<HeardLow>, bool_constant<HeardHigh>,
+                          bool_constant<Writes> = {}) {
         const auto live = [&](std::size_t lag) { return t >= lag && t - lag < frames; };
         __mmask8 lowActive = 0xFF;
         __mmask8 highActive = 0xFF;
@@ -200,7 +202,7 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
         lowOut1 = low;
         highOut2 = highOut1;
         highOut1 = high;
-        if (!Edge || live(skew)) {
+        if (Writes && (!Edge || live(skew))) {
             fits = _mm512_mask_cmp_pd_mask(fits, abs(high), limit, _CMP_LT_OQ);
             const __m256d y = _mm512_maskz_extractf64x4_pd(0xF, high, 1);
             _mm_storeu_ps(out + (t - skew) * laneCount, _mm256_cvtpd_ps(y));
@@ -214,21 +216,32 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
         step(t, yes, yes, yes);
     }
     // Bands at 0 dB (the defaults) are not heard, and their outputs need not be mixed in.
-    const auto middle = [&](auto heardLow, auto heardHigh) {
+    const auto middle = [&](auto heardLow, auto heardHigh, auto writes) {
         for (; t < frames; ++t) {
-            step(t, no, heardLow, heardHigh);
+            step(t, no, heardLow, heardHigh, writes);
         }
     };
     const bool heardLow = (pair[0].use & watched) != 0;
     const bool heardHigh = (pair[1].use & watched) != 0;
+    // With no band heard every output is its input, widened to double and rounded back:
+    // the same float, unless the host's flush-to-zero or denormals-are-zero modes flush
+    // a subnormal on the way. Without those the middle frames' outputs are copied.
+    constexpr unsigned flushModes = (1u << 15) | (1u << 6);
+    const bool copies = !heardLow && !heardHigh && (_mm_getcsr() & flushModes) == 0;
     if (heardLow && heardHigh) {
-        middle(yes, yes);
+        middle(yes, yes, yes);
     } else if (heardLow) {
-        middle(yes, no);
+        middle(yes, no, yes);
     } else if (heardHigh) {
-        middle(no, yes);
+        middle(no, yes, yes);
+    } else if (!copies) {
+        middle(no, no, yes);
     } else {
-        middle(no, no);
+        // Steps skew..frames - 1 would have written frames 0..frames - skew - 1.
+        middle(no, no, no);
+        if (frames > skew) {
+            std::copy_n(in, (frames - skew) * laneCount, out);
+        }
     }
     for (; t < steps; ++t) {
         step(t, yes, yes, yes);
