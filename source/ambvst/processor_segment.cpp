@@ -65,6 +65,7 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
     const bool wide = data.symbolicSampleSize == kSample64;
     // Stereo passes four lanes at a time (segment_kernels_avx2.cpp).
     const bool vectors = ch == 2 && simd::activeLevel() >= simd::Level::avx2;
+    const bool wideVectors = ch == 2 && simd::activeLevel() >= simd::Level::avx512;
     const AudioBusBuffers& input = data.inputs[0];
     AudioBusBuffers& output = data.outputs[0];
     const auto frames = static_cast<std::size_t>(count);
@@ -109,7 +110,9 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
     } else {
         float* lanes = eqLanes.data();
-        if (vectors) {
+        if (wideVectors) {
+            segmentkernels::fourLanesAvx512(work.data(), lanes, frames, sqrtHalf);
+        } else if (vectors) {
             segmentkernels::fourLanesAvx2(work.data(), lanes, frames, sqrtHalf);
         } else {
             for (std::size_t k = 0; k < frames; ++k) {
@@ -139,7 +142,10 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
         const double held = g;
         const double rest = 1.0 - held;
-        if (vectors) {
+        if (wideVectors) {
+            segmentkernels::blendAvx512(lanes + 4 * k, work.data() + 2 * k, frames - k, sqrtHalf, held, rest);
+            k = frames;
+        } else if (vectors) {
             segmentkernels::blendAvx2(lanes + 4 * k, work.data() + 2 * k, frames - k, sqrtHalf, held, rest);
             k = frames;
         }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// AVX2 forms of the segment's element-wise passes over stereo frames (processor_segment.cpp):
+// AVX2 (and two AVX-512) forms of the segment's element-wise passes over stereo frames (processor_segment.cpp):
 // each element with the operations of the loop it stands for, so the same floats come out.
 // Called only when simd::activeLevel() is avx2 or above. Internal to ambvst.
 namespace ambvst::segmentkernels {
@@ -18,6 +18,11 @@ void fourLanesAvx2(const float* stereo, float* lanes, std::size_t frames, double
 // stereo[2k + 1] = float((m - s) * scale * g + r * rest) from the lanes l, r, m, s of frame k,
 // in double, evaluated from left to right.
 void blendAvx2(const float* lanes, float* stereo, std::size_t frames, double scale, double g, double rest);
+
+// fourLanesAvx2 and blendAvx2 eight frames at a time; only when simd::activeLevel() is
+// avx512.
+void fourLanesAvx512(const float* stereo, float* lanes, std::size_t frames, double scale);
+void blendAvx512(const float* lanes, float* stereo, std::size_t frames, double scale, double g, double rest);
 
 // left[k], right[k] = interleaved[2k], interleaved[2k + 1].
 void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames);
