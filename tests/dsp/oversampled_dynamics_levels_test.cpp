@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -126,6 +128,26 @@ TEST(OversampledDynamicsLevels, EveryLevelGivesTheReferencePath) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The core's input stage passes finite samples clamped to the core's range and makes the
+// others 0; the vector forms must treat every awkward value, in any lane, as it does.
+TEST(OversampledDynamicsLevels, AwkwardSamplesEnterTheCoreAsInTheReference) {
+    const float awkward[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3e38f, -1.5e30f, -0.0f, 1e-42f, -3e-39f, 1e30f};
+    std::vector<float> signal = interleaved(Signal::music, 2, 2500);
+    for (std::size_t i = 5; i < signal.size(); i += 37) {
+        signal[i] = awkward[(i / 37) % std::size(awkward)];
+    }
+    for (unsigned factor : {1u, 2u, 4u}) {
+        const auto reference = [](std::size_t) { return simd::Level::reference; };
+        const Outcome expected = run(reference, 44100.0, 2, factor, false, signal);
+        for (simd::Level level : runnableLevels()) {
+            const auto fixed = [level](std::size_t) { return level; };
+            const Outcome actual = run(fixed, 44100.0, 2, factor, false, signal);
+            EXPECT_TRUE(sameBits(expected.out, actual.out)) << factor << "x, " << simd::name(level);
+            EXPECT_TRUE(sameStates(expected.states, actual.states)) << factor << "x, " << simd::name(level);
         }
     }
 }

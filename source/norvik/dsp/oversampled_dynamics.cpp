@@ -2,6 +2,8 @@
 
 #include "norvik/dsp/frame_delay.h"
 #include "norvik/dsp/oversampling_factor.h"
+#include "norvik/dsp/oversampling_kernels.h"
+#include "simd/dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +127,12 @@ void OversampledDynamics::process(unsigned factor, const float* input, float* ou
     Path& path = paths_[pathIndex(factor)];
     if (path.factor == 1) {
         const std::size_t samples = n * channels_;
-        for (std::size_t i = 0; i < samples; ++i) {
-            output[i] = coreSample(input[i]);
+        if (simd::activeLevel() >= simd::Level::avx512) {
+            oversamplingkernels::clampedSamplesAvx512(input, output, samples, coreInputLimit);
+        } else {
+            for (std::size_t i = 0; i < samples; ++i) {
+                output[i] = coreSample(input[i]);
+            }
         }
         path.core.process(output, n);
         return;

@@ -37,6 +37,10 @@ struct FilterRun {
 };
 inline constexpr std::size_t outputsPerPass = 32;
 
+// out[i] = in[i] where finite, clamped to +-limit, else 0, for i < count (in and out may be
+// the same buffer): the core's input at 1x, sixteen samples at a time.
+void clampedSamplesAvx512(const float* in, float* out, std::size_t count, float limit);
+
 // Each returns how many outputs it summed in full.
 std::size_t filterRunSse2(const FilterRun& run);
 std::size_t filterRunAvx2(const FilterRun& run);

@@ -40,3 +40,23 @@ struct Avx512 {
 } // namespace norvik::oversamplingkernels
 
 std::size_t norvik::oversamplingkernels::filterRunAvx512(const FilterRun& run) { return filterRun<Avx512>(run); }
+
+void norvik::oversamplingkernels::clampedSamplesAvx512(const float* in, float* out, std::size_t count, float limit) {
+    const __m512 low = _mm512_set1_ps(-limit);
+    const __m512 high = _mm512_set1_ps(limit);
+    const __m512 infinity = _mm512_set1_ps(__builtin_inff());
+    // max(x, -limit) then min(that, limit) is std::clamp's value for every finite x, -0
+    // included; the lanes that are not finite become +0.
+    const auto clamped = [&](__m512 x) {
+        const __mmask16 finite = _mm512_cmp_ps_mask(_mm512_abs_ps(x), infinity, _CMP_LT_OQ);
+        return _mm512_maskz_min_ps(finite, _mm512_maskz_max_ps(0xFFFF, x, low), high);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm512_storeu_ps(out + i, clamped(_mm512_loadu_ps(in + i)));
+    }
+    if (i < count) {
+        const auto tail = static_cast<__mmask16>((1u << (count - i)) - 1);
+        _mm512_mask_storeu_ps(out + i, tail, clamped(_mm512_maskz_loadu_ps(tail, in + i)));
+    }
+}
