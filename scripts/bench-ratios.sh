@@ -19,9 +19,17 @@ cmake --build build/linux -j "$jobs" --target norvik_bench >/dev/null
 # The JSON report, one field per line: every benchmark object holds its "name", "run_type"
 # ("iteration" or "aggregate"), for aggregates "aggregate_name", and "items_per_second".
 # The repetitions of all selected benchmarks run in random order, so that a change of load on
-# a shared machine spreads over the variants instead of favouring the ones that run first.
-build/linux/bench/norvik_bench --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_format=json 2>/dev/null |
+# a shared machine spreads over the variants instead of favouring the ones that run first;
+# short repetitions (a twentieth of a second each) make that spread finer. On a machine with
+# more than one processor the run stays on the last one: on shared virtual machines the
+# processors differ in how much their neighbours take from them, and a run moving between
+# them moved its medians by a fifth.
+pin=()
+if command -v taskset >/dev/null && [ "$(nproc)" -gt 1 ]; then
+  pin=(taskset -c "$(($(nproc) - 1))")
+fi
+"${pin[@]}" build/linux/bench/norvik_bench --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
+  --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true --benchmark_format=json 2>/dev/null |
 awk -v repetitions="$repetitions" '
   function value(line) { sub(/^[^:]*: */, "", line); gsub(/[",]/, "", line); return line }
   /"name":/ { name = value($0); kind = ""; aggregate = "" }
@@ -58,4 +66,4 @@ awk -v repetitions="$repetitions" '
       print line
     }
   }'
-echo "(medians of $repetitions runs, items per second; ratios against the reference measured in the same run; nproc $(nproc))"
+echo "(medians of $repetitions runs, items per second; ratios against the reference measured in the same run; nproc $(nproc)${pin:+, on processor ${pin[2]}})"

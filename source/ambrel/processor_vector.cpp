@@ -262,9 +262,11 @@ void twoEnvelopeRuns(EnvelopeRun& first, EnvelopeRun& second) {
 
 // The soft-knee stage's output feeds the main stage's detector, so within a block the main
 // stage's envelopes can start on a stretch of samples as soon as the soft stage's gains have
-// been applied to it. Stretches this long keep the two chains of a stretch running side by
-// side while the passes over each stretch still work on long runs.
-constexpr std::size_t stretchLength = 128;
+// been applied to it. The soft stage's first stretch and the main stage's last one run
+// alone, so shorter stretches leave less of the chains unpaired, while every stretch costs
+// its passes' set-up once more: 64 samples measured best, ahead of 128 (by about 1 %) and
+// 32.
+constexpr std::size_t stretchLength = 64;
 
 } // namespace
 
