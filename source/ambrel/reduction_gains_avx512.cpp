@@ -41,8 +41,14 @@ struct EightLanes {
     static I shiftLeft(I a) { return _mm512_maskz_slli_epi64(every, a, n); }
     static M lessOrEqual(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
     static M atLeast(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
-    static M greater(I a, I b) { return _mm512_cmpgt_epi64_mask(a, b); }
-    static M equal(I a, I b) { return _mm512_cmpeq_epi64_mask(a, b); }
+    // One unsigned compare each: a - low wraps past high - low where a < low, and a - 1 wraps
+    // to the largest value where a is 0.
+    static M within(I a, long long low, long long high) {
+        return _mm512_cmple_epu64_mask(_mm512_sub_epi64(a, setInteger(low)), setInteger(high - low));
+    }
+    static M zeroOrAtLeast(I a, long long low) {
+        return _mm512_cmpge_epu64_mask(_mm512_sub_epi64(a, setInteger(1)), setInteger(low - 1));
+    }
     static M both(M a, M b) { return static_cast<M>(a & b); }
     static M either(M a, M b) { return static_cast<M>(a | b); }
     static M butNot(M a, M b) { return static_cast<M>(a & ~b); }

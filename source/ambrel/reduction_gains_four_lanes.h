@@ -46,8 +46,14 @@ struct FourLanes {
     static I shiftLeft(I a) { return _mm256_slli_epi64(a, n); }
     static M lessOrEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
     static M atLeast(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static M within(I a, long long low, long long high) {
+        return both(greater(a, setInteger(low - 1)), greater(setInteger(high + 1), a));
+    }
+    static M zeroOrAtLeast(I a, long long low) {
+        return either(greater(a, setInteger(low - 1)),
+                      _mm256_castsi256_pd(_mm256_cmpeq_epi64(a, _mm256_setzero_si256())));
+    }
     static M greater(I a, I b) { return _mm256_castsi256_pd(_mm256_cmpgt_epi64(a, b)); }
-    static M equal(I a, I b) { return _mm256_castsi256_pd(_mm256_cmpeq_epi64(a, b)); }
     static M both(M a, M b) { return _mm256_and_pd(a, b); }
     static M either(M a, M b) { return _mm256_or_pd(a, b); }
     static M butNot(M a, M b) { return _mm256_andnot_pd(b, a); }

@@ -79,7 +79,8 @@
 // the bound above allows either), nearest (to the nearest integer, ties to even), abs,
 // bitsOf and fromBits (the same bits), andBits, orBits, addBits, subBits, shiftRight and
 // shiftLeft (logical, by a constant), lessOrEqual and atLeast (ordered compares of doubles),
-// greater and equal (signed compares of integers), both, either and butNot (a and not b) of
+// within(a, low, high) (low <= a <= high) and zeroOrAtLeast(a, low) (a == 0 or a >= low), for
+// integers a, low and high from 0 to 2^63 - 1, with low > 0, both, either and butNot (a and not b) of
 // masks, all and count of a mask, select(mask, a, b) (a where set), lookUp(table, index)
 // (eight-entry tables, index 0..7 per lane), integers(n) (n integral and below 2^31 in
 // magnitude), last (the last lane in every lane), prefixProducts (lane i the product of
@@ -177,13 +178,11 @@ V powerGain(V x, V slopeGain) {
 M settledFloats(V v) {
     const I bits = W::bitsOf(v);
     const I dropped = W::andBits(bits, W::setInteger((1ll << 29) - 1));
-    const M nearTie = W::both(W::greater(dropped, W::setInteger((1ll << 28) - (1ll << 14) - 1)),
-                              W::greater(W::setInteger((1ll << 28) + (1ll << 14) + 1), dropped));
+    const M nearTie = W::within(dropped, (1ll << 28) - (1ll << 14), (1ll << 28) + (1ll << 14));
     // Normal floats with a factor 2 to spare (2^-125 and up, a biased exponent of 898 and up),
     // as applyGains.
     const I size = W::andBits(bits, W::setInteger(0x7fffffffffffffffll));
-    const M normal = W::either(W::greater(size, W::setInteger((898ll << 52) - 1)),
-                               W::equal(size, W::setInteger(0)));
+    const M normal = W::zeroOrAtLeast(size, 898ll << 52);
     return W::butNot(normal, nearTie);
 }
 
