@@ -152,6 +152,11 @@ void EmbeddedWindow::close() {
         xcb_destroy_window(connection_, window_);
     }
     if (cursor_ != 0 && !broken()) xcb_free_cursor(connection_, cursor_);
+    // A round trip: the server handles one connection's requests in order, so once its
+    // reply is in, the window is gone for every client. The host, told that the view is
+    // removed, may look at or destroy its own window at once; with only a flush the
+    // destruction could still be pending behind other clients' requests.
+    if (!broken()) std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     disconnect();
 }
 
