@@ -1,5 +1,6 @@
-// The EQ's settled 512-bit kernel on its own: the runs it accepts against the 256-bit
-// kernel, bit for bit, and the runs it must refuse, which it has to leave untouched.
+// The EQ's settled kernels with the flush proven idle, on their own: the runs they accept
+// against the plain kernel, bit for bit, and the runs they must refuse, which they have to
+// leave untouched.
 #include "norvik/dsp/mastering_eq_lanes.h"
 
 #include "ambrel/exactness_support.h"
@@ -62,13 +63,13 @@ std::vector<float> lanesOf(Signal kind, std::size_t frames, std::uint64_t seed) 
     return in;
 }
 
-// The bank after a run of loud music through the 256-bit kernel: every state far above
+// The bank after a run of loud music through the plain kernel: every state far above
 // flushTiny's threshold.
 Bank warmed(const BandDesign (&bands)[bandCount]) {
     Bank bank = settledBank(bands);
     const std::vector<float> in = lanesOf(Signal::music, 256, 40);
     std::vector<float> out(in.size());
-    EXPECT_TRUE(runAvx2(bank, true, in.data(), out.data(), 256));
+    EXPECT_TRUE(runSse2(bank, true, in.data(), out.data(), 256));
     return bank;
 }
 
@@ -79,15 +80,61 @@ bool identical(T a, T b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-class SettledKernel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (simd::supportedLevel() < simd::Level::avx512) GTEST_SKIP() << "this CPU has no AVX-512";
-    }
+// The kernels with the flush proven idle, each with the check the EQ makes before it.
+struct ProvenKernel {
+    const char* name;
+    simd::Level level;
+    bool (*run)(Bank&, unsigned, const float*, float*, std::size_t);
+    bool refusesNonFiniteInputs;  // the others make them 0, as the plain kernels do
+};
+const ProvenKernel provenKernels[] = {
+    {"128-bit", simd::Level::sse2,
+     [](Bank& b, unsigned used, const float* in, float* out, std::size_t frames) {
+         return provenRunApplies(b, used) && runProvenSse2(b, used, in, out, frames);
+     },
+     false},
+    {"256-bit", simd::Level::avx2,
+     [](Bank& b, unsigned used, const float* in, float* out, std::size_t frames) {
+         return provenRunApplies(b, used) && runProvenAvx2(b, used, in, out, frames);
+     },
+     false},
+    {"512-bit", simd::Level::avx512, runSettledAvx512, true},
 };
 
-// Frame counts around the skew of five frames, and whole runs.
-TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
+std::vector<const ProvenKernel*> runnableKernels() {
+    std::vector<const ProvenKernel*> kernels;
+    for (const ProvenKernel& k : provenKernels) {
+        if (simd::supportedLevel() >= k.level) kernels.push_back(&k);
+    }
+    return kernels;
+}
+
+// The kernel and the plain 128-bit kernel from the same bank over the same input: the same
+// outputs in the lanes in use, and the same states.
+void expectSameRun(const ProvenKernel& kernel, const Bank& start, const std::vector<float>& in, std::size_t frames,
+                   unsigned usedLanes, const std::string& where) {
+    Bank expected = start;
+    std::vector<float> expectedOut(in.size());
+    ASSERT_TRUE(runSse2(expected, true, in.data(), expectedOut.data(), frames)) << where;
+    Bank actual = start;
+    std::vector<float> actualOut(in.size(), -1.0f);
+    ASSERT_TRUE(kernel.run(actual, usedLanes, in.data(), actualOut.data(), frames)) << where;
+    for (std::size_t n = 0; n < frames; ++n) {
+        for (unsigned l = 0; l < usedLanes; ++l) {
+            EXPECT_TRUE(identical(expectedOut[n * laneCount + l], actualOut[n * laneCount + l]))
+                << where << ", frame " << n << ", lane " << l;
+        }
+    }
+    for (unsigned b = 0; b < bandCount; ++b) {
+        for (unsigned l = 0; l < usedLanes; ++l) {
+            EXPECT_TRUE(identical(expected.s1[b][l], actual.s1[b][l])) << where << ", band " << b;
+            EXPECT_TRUE(identical(expected.s2[b][l], actual.s2[b][l])) << where << ", band " << b;
+        }
+    }
+}
+
+// Frame counts around the 512-bit kernel's skew of five frames, and whole runs.
+TEST(ProvenEqKernels, AcceptedRunsMatchThePlainKernel) {
     struct Case {
         const char* what;
         const BandDesign (&bands)[bandCount];
@@ -110,46 +157,33 @@ TEST_F(SettledKernel, AcceptedRunsMatchTheNarrowKernel) {
         {"near Nyquist, under flush-to-zero", boosted, Signal::nearNyquist, 4, Environment::flushingHost},
         {"two lanes in use, the others from zero states on silence", boosted, Signal::music, 2, Environment::plain},
     };
-    for (const Case& c : cases) {
-        for (std::size_t frames : {1, 4, 5, 6, 11, 256}) {
-            const std::string where = std::string(c.what) + ", " + std::to_string(frames) + " frames";
-            EnvironmentScope scope(c.environment);
-            Bank start = warmed(c.bands);
-            for (unsigned l = c.usedLanes; l < laneCount; ++l) {
-                for (unsigned b = 0; b < bandCount; ++b) start.s1[b][l] = start.s2[b][l] = 0.0;
-            }
-            std::vector<float> in = lanesOf(c.signal, frames, 7);
-            for (std::size_t i = 0; c.subnormals && i < in.size(); i += 7) in[i] = std::copysign(1e-40f, in[i]);
-            for (std::size_t n = 0; n < frames; ++n) {
-                for (unsigned l = c.usedLanes; l < laneCount; ++l) in[n * laneCount + l] = 0.0f;
-            }
-            Bank expected = start;
-            std::vector<float> expectedOut(in.size());
-            ASSERT_TRUE(runAvx2(expected, true, in.data(), expectedOut.data(), frames)) << where;
-            Bank actual = start;
-            std::vector<float> actualOut(in.size(), -1.0f);
-            ASSERT_TRUE(runSettledAvx512(actual, c.usedLanes, in.data(), actualOut.data(), frames)) << where;
-            for (std::size_t n = 0; n < frames; ++n) {
-                for (unsigned l = 0; l < c.usedLanes; ++l) {
-                    EXPECT_TRUE(identical(expectedOut[n * laneCount + l], actualOut[n * laneCount + l]))
-                        << where << ", frame " << n << ", lane " << l;
+    for (const ProvenKernel* kernel : runnableKernels()) {
+        for (const Case& c : cases) {
+            for (std::size_t frames : {1, 4, 5, 6, 11, 256}) {
+                const std::string where =
+                    std::string(kernel->name) + ", " + c.what + ", " + std::to_string(frames) + " frames";
+                EnvironmentScope scope(c.environment);
+                Bank start = warmed(c.bands);
+                for (unsigned l = c.usedLanes; l < laneCount; ++l) {
+                    for (unsigned b = 0; b < bandCount; ++b) start.s1[b][l] = start.s2[b][l] = 0.0;
                 }
-            }
-            for (unsigned b = 0; b < bandCount; ++b) {
-                for (unsigned l = 0; l < c.usedLanes; ++l) {
-                    EXPECT_TRUE(identical(expected.s1[b][l], actual.s1[b][l])) << where << ", band " << b;
-                    EXPECT_TRUE(identical(expected.s2[b][l], actual.s2[b][l])) << where << ", band " << b;
+                std::vector<float> in = lanesOf(c.signal, frames, 7);
+                for (std::size_t i = 0; c.subnormals && i < in.size(); i += 7) in[i] = std::copysign(1e-40f, in[i]);
+                for (std::size_t n = 0; n < frames; ++n) {
+                    for (unsigned l = c.usedLanes; l < laneCount; ++l) in[n * laneCount + l] = 0.0f;
                 }
+                expectSameRun(*kernel, start, in, frames, c.usedLanes, where);
             }
         }
     }
 }
 
-TEST_F(SettledKernel, RefusesWhatItCannotVouchForAndLeavesTheBank) {
+TEST(ProvenEqKernels, RefuseWhatTheyCannotVouchForAndLeaveTheBank) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* what;
         std::function<void(Bank&, std::vector<float>&)> spoil;
+        bool nonFiniteInput = false;
     };
     const Case cases[] = {
         {"states just above the flush threshold, then silence",
@@ -162,7 +196,7 @@ TEST_F(SettledKernel, RefusesWhatItCannotVouchForAndLeavesTheBank) {
         {"one state already zero", [](Bank& bank, std::vector<float>&) { bank.s2[3][1] = 0.0; }},
         {"one state below the threshold", [](Bank& bank, std::vector<float>&) { bank.s1[0][2] = -9e-25; }},
         {"an infinite state", [](Bank& bank, std::vector<float>&) { bank.s1[2][0] = HUGE_VAL; }},
-        {"a NaN input", [nan](Bank&, std::vector<float>& in) { in[4 * 100 + 3] = nan; }},
+        {"a NaN input", [nan](Bank&, std::vector<float>& in) { in[4 * 100 + 3] = nan; }, true},
         {"outputs beyond the float range",
          [](Bank&, std::vector<float>& in) {
              for (float& x : in) x = std::copysign(3.3e38f, x);
@@ -171,14 +205,21 @@ TEST_F(SettledKernel, RefusesWhatItCannotVouchForAndLeavesTheBank) {
          [](Bank& bank, std::vector<float>&) { bank.a3[1][0] = 0x1p-900; }},
         {"a gain too small to halve exactly", [](Bank& bank, std::vector<float>&) { bank.m[2][3] = 0x1p-1060; }},
     };
-    for (const Case& c : cases) {
-        Bank bank = warmed(boosted);
-        std::vector<float> in = lanesOf(Signal::music, 256, 9);
-        c.spoil(bank, in);
-        const Bank before = bank;
-        std::vector<float> out(in.size());
-        EXPECT_FALSE(runSettledAvx512(bank, laneCount, in.data(), out.data(), 256)) << c.what;
-        EXPECT_TRUE(sameBank(before, bank)) << c.what;
+    for (const ProvenKernel* kernel : runnableKernels()) {
+        for (const Case& c : cases) {
+            const std::string where = std::string(kernel->name) + ", " + c.what;
+            Bank bank = warmed(boosted);
+            std::vector<float> in = lanesOf(Signal::music, 256, 9);
+            c.spoil(bank, in);
+            if (c.nonFiniteInput && !kernel->refusesNonFiniteInputs) {
+                expectSameRun(*kernel, bank, in, 256, laneCount, where);
+                continue;
+            }
+            const Bank before = bank;
+            std::vector<float> out(in.size());
+            EXPECT_FALSE(kernel->run(bank, laneCount, in.data(), out.data(), 256)) << where;
+            EXPECT_TRUE(sameBank(before, bank)) << where;
+        }
     }
 }
 

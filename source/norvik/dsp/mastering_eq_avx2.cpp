@@ -21,6 +21,7 @@ struct Avx2 {
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    static V min(V a, V b) { return _mm256_min_pd(a, b); }
     static V abs(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
     static V lessThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static V notEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
@@ -37,4 +38,8 @@ struct Avx2 {
 
 bool norvik::eqlanes::runAvx2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames) {
     return Kernel<Avx2>::run(bank, settled, in, out, frames);
+}
+
+bool norvik::eqlanes::runProvenAvx2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames) {
+    return Kernel<Avx2>::run<true>(bank, true, in, out, frames, usedLanes);
 }

@@ -37,7 +37,7 @@
 //    sign). The kernel keeps the least magnitude of every new state of the lanes in use and
 //    refuses the run unless it is at least 1e-24, so that every flush would have passed
 //    its state through. NaN states drop out of that minimum; the end check refuses them.
-// 3. The rest as the 256-bit kernel: inputs that are not finite (the kernel refuses those
+// 3. The rest as the plain 256-bit kernel: inputs that are not finite (the kernel refuses those
 //    runs; the scalar loop makes them 0), outputs checked against the float range, every
 //    state checked finite at the end.
 // A refused run leaves the bank as it was, and the caller runs the other kernel on it: that

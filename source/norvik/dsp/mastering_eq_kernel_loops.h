@@ -13,7 +13,8 @@
 //
 // S provides, on its vector type V of `width` doubles: zero, set1, load and store (aligned
 // doubles), loadFloats and storeFloats (width floats, widened or rounded), add, sub, mul,
-// div, abs, lessThan (ordered: false for NaN), notEqual (true for NaN), keep(mask, v) (v
+// div, min (minpd: the second operand where either is NaN), abs, lessThan (ordered: false
+// for NaN), notEqual (true for NaN), keep(mask, v) (v
 // where the mask is set, +0 elsewhere), drop(mask, v) (the opposite), select(mask, a, b) (a
 // where the mask is set, b elsewhere) and bits(mask) (one bit per lane, all set: allBits).
 
@@ -55,6 +56,23 @@ struct Kernel {
         }
     }
 
+    // filter() with doubled a1, a2, a3 and halved m, and the flush left out: the form of
+    // mastering_eq_avx512.cpp, whose comment proves it gives filter()'s values while every
+    // state keeps a magnitude of 1e-24 or more. least1 and least2 take the least magnitudes
+    // of the new states (min keeps its second operand where the first is NaN).
+    static void provenFilter(V& x, V& s1, V& s2, V a1, V a2, V a3, V m, V use, bool heard, V& least1, V& least2) {
+        const V d = S::sub(x, s2);
+        const V bp2 = S::add(S::mul(d, a2), S::mul(a1, s1));
+        const V lp2 = S::add(S::mul(d, a3), S::add(S::mul(a2, s1), S::add(s2, s2)));
+        s1 = S::sub(bp2, s1);
+        s2 = S::sub(lp2, s2);
+        least1 = S::min(S::abs(s1), least1);
+        least2 = S::min(S::abs(s2), least2);
+        if (heard) {
+            x = S::select(use, S::add(S::mul(bp2, m), x), x);
+        }
+    }
+
     // One glide step of a band's coefficients and the filter coefficients from them.
     static void glide(V& g, V& k, V& m, V targetG, V targetK, V targetM, V smoothing, V& a1, V& a2, V& a3,
                       V& use) {
@@ -69,13 +87,26 @@ struct Kernel {
         use = S::notEqual(m, S::zero());
     }
 
-    static bool run(Bank& bank, bool settled, const float* in, float* out, std::size_t frames) {
+    // Proven runs (settled only) take provenFilter() and return false, leaving the bank as it
+    // was, unless every state of the first usedLanes lanes kept a magnitude of 1e-24 or more
+    // and the run is clean; the caller has checked the coefficients' ranges and the states
+    // at the start (provenRunApplies in mastering_eq_lanes.cpp).
+    template <bool Proven = false>
+    static bool run(Bank& bank, bool settled, const float* in, float* out, std::size_t frames,
+                    unsigned usedLanes = laneCount) {
         V s1[bandCount][groups];
         V s2[bandCount][groups];
         for (unsigned b = 0; b < bandCount; ++b) {
             for (unsigned j = 0; j < groups; ++j) {
                 s1[b][j] = S::load(&bank.s1[b][j * width]);
                 s2[b][j] = S::load(&bank.s2[b][j * width]);
+            }
+        }
+        // Proven runs: the least state magnitudes so far, per band, group and state.
+        V least[bandCount][groups][2];
+        for (auto& band : least) {
+            for (auto& group : band) {
+                group[0] = group[1] = S::set1(__builtin_inf());
             }
         }
         // Lanes whose outputs all fit single precision so far.
@@ -102,6 +133,13 @@ struct Kernel {
                     m[b][j] = S::load(&bank.m[b][j * width]);
                     use[b][j] = S::notEqual(m[b][j], S::zero());
                     heard[b][j] = S::bits(use[b][j]) != 0;
+                    if constexpr (Proven) {
+                        const V two = S::set1(2.0);
+                        a1[b][j] = S::mul(a1[b][j], two);
+                        a2[b][j] = S::mul(a2[b][j], two);
+                        a3[b][j] = S::mul(a3[b][j], two);
+                        m[b][j] = S::mul(m[b][j], S::set1(0.5));
+                    }
                 }
             }
             // Skewed: step t runs band b on frame t - b, the bands from the last to the first,
@@ -118,7 +156,13 @@ struct Kernel {
                     } else {
                         x[j] = carry[b][j];
                     }
-                    filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j], heard[b][j]);
+                    if constexpr (Proven) {
+                        provenFilter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j],
+                                     heard[b][j], least[b][j][0], least[b][j][1]);
+                    } else {
+                        filter(x[j], s1[b][j], s2[b][j], a1[b][j], a2[b][j], a3[b][j], m[b][j], use[b][j],
+                               heard[b][j]);
+                    }
                     if (b + 1 < bandCount) {
                         carry[b + 1][j] = x[j];
                     } else {
@@ -198,13 +242,31 @@ struct Kernel {
         bool clean = true;
         for (unsigned b = 0; b < bandCount; ++b) {
             for (unsigned j = 0; j < groups; ++j) {
-                S::store(&bank.s1[b][j * width], s1[b][j]);
-                S::store(&bank.s2[b][j * width], s2[b][j]);
                 clean = clean && S::bits(S::keep(finite(s1[b][j]), finite(s2[b][j]))) == S::allBits;
             }
         }
         for (unsigned j = 0; j < groups; ++j) {
             clean = clean && S::bits(fits[j]) == S::allBits;
+        }
+        if constexpr (Proven) {
+            for (unsigned j = 0; j < groups; ++j) {
+                // The lanes of group j in use.
+                const int watched = ((1 << usedLanes) - 1) >> (j * width) & S::allBits;
+                for (unsigned b = 0; b < bandCount; ++b) {
+                    for (V v : least[b][j]) {
+                        clean = clean && (S::bits(S::lessThan(v, S::set1(1e-24))) & watched) == 0;
+                    }
+                }
+            }
+            if (!clean) {
+                return false;
+            }
+        }
+        for (unsigned b = 0; b < bandCount; ++b) {
+            for (unsigned j = 0; j < groups; ++j) {
+                S::store(&bank.s1[b][j * width], s1[b][j]);
+                S::store(&bank.s2[b][j * width], s2[b][j]);
+            }
         }
         return clean;
     }

@@ -66,6 +66,22 @@ bool settledFilter(const BandFilter& f, double smoothing) {
 
 } // namespace
 
+bool eqlanes::provenRunApplies(const Bank& bank, unsigned usedLanes) {
+    const auto within = [](double v, double low, double high) { return std::fabs(v) >= low && std::fabs(v) <= high; };
+    for (unsigned b = 0; b < bandCount; ++b) {
+        for (unsigned l = 0; l < usedLanes; ++l) {
+            const double half = 0.5 * bank.m[b][l];
+            if (!within(2.0 * bank.a1[b][l], 0x1p-800, 0x1p1000) || !within(2.0 * bank.a2[b][l], 0x1p-800, 0x1p1000) ||
+                !within(2.0 * bank.a3[b][l], 0x1p-800, 0x1p1000) ||
+                !(half == 0.0 || within(half, 0x1p-1000, 0x1p1000)) || !within(bank.s1[b][l], 1e-24, HUGE_VAL) ||
+                !within(bank.s2[b][l], 1e-24, HUGE_VAL)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool MasteringEq::runLanes(simd::Level level, MasteringEq* const* eqs, const unsigned* channels, unsigned used,
                            const float* in, float* out, std::size_t frames) {
     alignas(32) eqlanes::Bank bank;
@@ -99,11 +115,18 @@ bool MasteringEq::runLanes(simd::Level level, MasteringEq* const* eqs, const uns
         }
     }
 
-    // The 512-bit kernel refuses the runs it cannot vouch for; the others then take them.
-    const bool clean = (settled && level >= simd::Level::avx512 &&
-                        eqlanes::runSettledAvx512(bank, used, in, out, frames)) ||
-                       (level >= simd::Level::avx2 ? eqlanes::runAvx2(bank, settled, in, out, frames)
-                                                   : eqlanes::runSse2(bank, settled, in, out, frames));
+    // The kernels with the flush proven idle refuse the runs they cannot vouch for; the
+    // plain kernels then take them.
+    const bool wide = level >= simd::Level::avx2;
+    bool proven = false;
+    if (settled && level >= simd::Level::avx512) {
+        proven = eqlanes::runSettledAvx512(bank, used, in, out, frames);
+    } else if (settled && eqlanes::provenRunApplies(bank, used)) {
+        proven = wide ? eqlanes::runProvenAvx2(bank, used, in, out, frames)
+                      : eqlanes::runProvenSse2(bank, used, in, out, frames);
+    }
+    const bool clean = proven || (wide ? eqlanes::runAvx2(bank, settled, in, out, frames)
+                                       : eqlanes::runSse2(bank, settled, in, out, frames));
     if (clean) {
         for (unsigned l = 0; l < used; ++l) {
             for (unsigned band = 0; band < bandCount; ++band) {

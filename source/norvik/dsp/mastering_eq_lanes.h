@@ -40,6 +40,17 @@ struct alignas(32) Bank {
 bool runSse2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
 bool runAvx2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames);
 
+// Settled coefficients only, the two kernels above with the flush proven idle instead of
+// applied (see mastering_eq_avx512.cpp): the same outputs and states whenever they return
+// true; false, leaving the bank as it was, for runs in which a state of the first usedLanes
+// lanes came near flushTiny's threshold, or that the kernels above report. The caller
+// checks provenRunApplies() first.
+bool runProvenSse2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
+bool runProvenAvx2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
+// Whether the coefficients of the first usedLanes lanes lie in the proven kernels' ranges
+// and their states start at 1e-24 or more in magnitude.
+bool provenRunApplies(const Bank& bank, unsigned usedLanes);
+
 // Settled coefficients only, at avx512: the same outputs and states as the kernels above
 // whenever it returns true. Returns false, leaving the bank as it was (out then holds
 // nothing of use), for runs it cannot vouch for: states at or near flushTiny's threshold,

@@ -23,6 +23,7 @@ struct Sse2 {
     static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static V div(V a, V b) { return _mm_div_pd(a, b); }
+    static V min(V a, V b) { return _mm_min_pd(a, b); }
     static V abs(V v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
     static V lessThan(V a, V b) { return _mm_cmplt_pd(a, b); }
     static V notEqual(V a, V b) { return _mm_cmpneq_pd(a, b); }
@@ -39,4 +40,8 @@ struct Sse2 {
 
 bool norvik::eqlanes::runSse2(Bank& bank, bool settled, const float* in, float* out, std::size_t frames) {
     return Kernel<Sse2>::run(bank, settled, in, out, frames);
+}
+
+bool norvik::eqlanes::runProvenSse2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames) {
+    return Kernel<Sse2>::run<true>(bank, true, in, out, frames, usedLanes);
 }
