@@ -24,11 +24,6 @@ void stereoStageInputsAvx2(const float* left, const float* right, const double (
 // for j < frames and both k.
 void scaleGainPairsAvx2(const double* stageGains, float* pairs, std::size_t frames);
 
-// The two above eight frames at a time; only when simd::activeLevel() is avx512.
-void stereoStageInputsAvx512(const float* left, const float* right, const double (&trims)[2], double* wideLeft,
-                             double* wideRight, double* levels, std::size_t length);
-void scaleGainPairsAvx512(const double* stageGains, float* pairs, std::size_t frames);
-
 // The stereo block's passes outside the stages, eight frames at a time; each returns the
 // frames it did (a multiple of eight), for the caller to finish with its own loop.
 // Splits interleaved frames into left and right and raises peaks[k] to the largest

@@ -286,10 +286,8 @@ void Processor::stageInputs(std::array<float*, 2> work, std::size_t begin, std::
     double* levels = scratch.levels + begin;
     const bool wide = simd::activeLevel() >= simd::Level::avx2;
     if (Channels == 2 && wide) {
-        const auto kernel = simd::activeLevel() >= simd::Level::avx512 ? corekernels::stereoStageInputsAvx512
-                                                                        : corekernels::stereoStageInputsAvx2;
-        kernel(work[0] + begin, work[1] + begin, trims, scratch.samples[0] + begin, scratch.samples[1] + begin, levels,
-               length);
+        corekernels::stereoStageInputsAvx2(work[0] + begin, work[1] + begin, trims, scratch.samples[0] + begin,
+                                           scratch.samples[1] + begin, levels, length);
         return;
     }
     // Multiplying by a trim of 1 changes no sample, as the reference's untrimmed path.
@@ -365,9 +363,7 @@ void Processor::stageGainPairs(std::size_t begin, std::size_t end, const StageSc
     const double* stageGains = scratch.gains + begin;
     std::array<float, 2>* gains = gains_.data() + begin;
     if (!Soft && Channels == 2 && simd::activeLevel() >= simd::Level::avx2) {
-        const auto kernel = simd::activeLevel() >= simd::Level::avx512 ? corekernels::scaleGainPairsAvx512
-                                                                        : corekernels::scaleGainPairsAvx2;
-        kernel(stageGains, gains[0].data(), length);
+        corekernels::scaleGainPairsAvx2(stageGains, gains[0].data(), length);
         return;
     }
     for (std::size_t j = 0; j < length; ++j) {
