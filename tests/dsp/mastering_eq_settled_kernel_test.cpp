@@ -98,7 +98,11 @@ const ProvenKernel provenKernels[] = {
          return provenRunApplies(b, used) && runProvenAvx2(b, used, in, out, frames);
      },
      false},
-    {"512-bit", simd::Level::avx512, runSettledAvx512, true},
+    {"512-bit", simd::Level::avx512,
+     [](Bank& b, unsigned used, const float* in, float* out, std::size_t frames) {
+         return provenRunApplies(b, used) && runSettledAvx512(b, used, in, out, frames);
+     },
+     true},
 };
 
 std::vector<const ProvenKernel*> runnableKernels() {

@@ -19,10 +19,10 @@
 //    as no value overflows and none rounds in the subnormal range; then bp2 = 2 bp and
 //    lp2 = 2 lp exactly, s1' and s2' equal 2 bp - s1 and 2 lp - s2 before the flush, and
 //    bp2 (m / 2) is the same real number as bp m, so it rounds (or flushes) the same.
-//    - Nothing subnormal. The kernel takes a run only if every coefficient 2 a1, 2 a2,
-//      2 a3 lies in [2^-800, 2^1000], m / 2 is 0 or lies in [2^-1000, 2^1000] (so halving m
-//      is exact), and every state, at the start and after every frame, has a magnitude of
-//      at least 1e-24 > 2^-80. Then d = x - s2 is 0 or at least 2^-133 in magnitude: if
+//    - Nothing subnormal. A run is taken only if every coefficient 2 a1, 2 a2, 2 a3 lies
+//      in [2^-800, 2^1000], m / 2 is 0 or lies in [2^-1000, 2^1000] (so halving m is
+//      exact), and every state has a magnitude of at least 1e-24 > 2^-80 at the start (the
+//      caller checks these, eqlanes::provenRunApplies) and after every frame (the kernel). Then d = x - s2 is 0 or at least 2^-133 in magnitude: if
 //      |x| < 2^-81, |d| > 2^-81; otherwise x and s2 are both multiples of 2^-133 (the ulp
 //      of a double of magnitude 2^-81 or more), and so is their difference, also rounded.
 //      Every product of a coefficient with d or a state is therefore 0 or at least
@@ -69,13 +69,6 @@ V abs(V v) { return _mm512_abs_pd(v); }
 V loadPair(const double (&values)[bandCount][laneCount], unsigned h) { return _mm512_loadu_pd(&values[2 * h][0]); }
 
 void storePair(double (&values)[bandCount][laneCount], unsigned h, V v) { _mm512_storeu_pd(&values[2 * h][0], v); }
-
-// Set in the lanes whose magnitude lies in [low, high].
-__mmask8 within(V v, double low, double high) {
-    const V magnitude = abs(v);
-    return _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(low), _CMP_GE_OQ) &
-           _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(high), _CMP_LE_OQ);
-}
 
 struct Pair {
     V s1, s2;
@@ -142,9 +135,9 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
     const auto watched = static_cast<__mmask8>(channels | channels << 4);
 
     Pair pair[2];
-    // The least state magnitudes so far, per pair and state.
+    // The least magnitudes of the new states so far, per pair and state (the caller has
+    // checked the states at the start).
     V smallest[2][2];
-    bool usable = true;
     for (unsigned h = 0; h < 2; ++h) {
         Pair& p = pair[h];
         p.s1 = loadPair(bank.s1, h);
@@ -156,15 +149,7 @@ bool norvik::eqlanes::runSettledAvx512(Bank& bank, unsigned usedLanes, const flo
         const V m = loadPair(bank.m, h);
         p.m = _mm512_mul_pd(m, _mm512_set1_pd(0.5));
         p.use = _mm512_cmp_pd_mask(m, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-        const __mmask8 zeroM = _mm512_cmp_pd_mask(m, _mm512_setzero_pd(), _CMP_EQ_OQ);
-        const __mmask8 good = within(p.a1, 0x1p-800, 0x1p1000) & within(p.a2, 0x1p-800, 0x1p1000) &
-                              within(p.a3, 0x1p-800, 0x1p1000) & (zeroM | within(p.m, 0x1p-1000, 0x1p1000));
-        usable = usable && (good & watched) == watched;
-        smallest[h][0] = _mm512_mask_mov_pd(_mm512_set1_pd(__builtin_inf()), watched, abs(p.s1));
-        smallest[h][1] = _mm512_mask_mov_pd(_mm512_set1_pd(__builtin_inf()), watched, abs(p.s2));
-    }
-    if (!usable) {
-        return false;
+        smallest[h][0] = smallest[h][1] = _mm512_set1_pd(__builtin_inf());
     }
 
     // Band 0 takes frame t, band 1 frame t - 2, band 2 frame t - 3, band 3 frame t - 5.

@@ -119,11 +119,10 @@ bool MasteringEq::runLanes(simd::Level level, MasteringEq* const* eqs, const uns
     // plain kernels then take them.
     const bool wide = level >= simd::Level::avx2;
     bool proven = false;
-    if (settled && level >= simd::Level::avx512) {
-        proven = eqlanes::runSettledAvx512(bank, used, in, out, frames);
-    } else if (settled && eqlanes::provenRunApplies(bank, used)) {
-        proven = wide ? eqlanes::runProvenAvx2(bank, used, in, out, frames)
-                      : eqlanes::runProvenSse2(bank, used, in, out, frames);
+    if (settled && eqlanes::provenRunApplies(bank, used)) {
+        proven = level >= simd::Level::avx512 ? eqlanes::runSettledAvx512(bank, used, in, out, frames)
+                 : wide                       ? eqlanes::runProvenAvx2(bank, used, in, out, frames)
+                                              : eqlanes::runProvenSse2(bank, used, in, out, frames);
     }
     const bool clean = proven || (wide ? eqlanes::runAvx2(bank, settled, in, out, frames)
                                        : eqlanes::runSse2(bank, settled, in, out, frames));

@@ -48,14 +48,14 @@ bool runAvx2(Bank& bank, bool settled, const float* in, float* out, std::size_t 
 bool runProvenSse2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
 bool runProvenAvx2(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
 // Whether the coefficients of the first usedLanes lanes lie in the proven kernels' ranges
-// and their states start at 1e-24 or more in magnitude.
+// (the 512-bit one's below included) and their states start at 1e-24 or more in magnitude.
 bool provenRunApplies(const Bank& bank, unsigned usedLanes);
 
-// Settled coefficients only, at avx512: the same outputs and states as the kernels above
-// whenever it returns true. Returns false, leaving the bank as it was (out then holds
-// nothing of use), for runs it cannot vouch for: states at or near flushTiny's threshold,
-// inputs that are not finite, coefficients outside its ranges, and whatever the other
-// kernels report. Only the first usedLanes lanes are held to that; the others are ignored.
+// Settled coefficients only, at avx512, after provenRunApplies(): the same outputs and
+// states as the kernels above whenever it returns true. Returns false, leaving the bank as
+// it was (out then holds nothing of use), for runs it cannot vouch for: states coming near
+// flushTiny's threshold, inputs that are not finite, and whatever the other kernels report.
+// Only the first usedLanes lanes are held to that; the others are ignored.
 bool runSettledAvx512(Bank& bank, unsigned usedLanes, const float* in, float* out, std::size_t frames);
 
 } // namespace norvik::eqlanes
