@@ -20,6 +20,7 @@
 #include "ambrel/processor.h"
 
 #include "ambrel/core_kernels.h"
+#include "ambrel/envelope_chains.h"
 #include "ambrel/extended_precision.h"
 #include "ambrel/gain_law.h"
 #include "simd/dispatch.h"
@@ -219,19 +220,26 @@ double envelopeSteps(const double* levels, std::size_t length, double envelope, 
     return static_cast<double>(e);
 }
 
-// One envelope chain of envelopeSteps, replacing each level by the envelope after it.
-struct EnvelopeRun {
-    double* levels;
-    std::size_t length;
-    double envelope;
-    double attack;
-};
+// One envelope chain of envelopeSteps, replacing each level by the envelope after it; at fma
+// and above carried on predicted steps (envelope_chains.h).
+double envelopeRun(double* levels, std::size_t length, double envelope, double attack) {
+    if (simd::activeLevel() >= simd::Level::fma) {
+        EnvelopeRun run{levels, length, envelope, attack};
+        corekernels::envelopeRunFma(run);
+        return run.envelope;
+    }
+    return envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
+}
 
 // Two independent runs at once, each step exactly envelopeSteps' step. Each chain waits on
 // the latency of its own multiply, add and rounding to double; taking the two in one loop
 // lets the processor work on both at the same time. Returns the runs' last envelopes in
 // their `envelope` fields.
 void twoEnvelopeRuns(EnvelopeRun& first, EnvelopeRun& second) {
+    if (simd::activeLevel() >= simd::Level::fma) {
+        corekernels::twoEnvelopeRunsFma(first, second);
+        return;
+    }
     const std::size_t common = std::min(first.length, second.length);
     Extended e1 = first.envelope;
     Extended e2 = second.envelope;
@@ -389,7 +397,7 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     double* levels = scratch.levels;
     if (simd::activeLevel() >= simd::Level::avx2) {
         // The envelopes first, then the gain law and the outputs over the whole block.
-        envelope = envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
+        envelope = envelopeRun(levels, length, envelope, attack);
         gainsAndOutputs<Channels, Soft>(work, 0, length, scratch);
     } else {
         double* stageGains = scratch.gains;
@@ -417,8 +425,7 @@ void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length)
 
     std::size_t ahead = std::min(stretchLength, length);  // soft envelopes done up to here
     double* const softLevels = soft.levels;
-    diagnostics_.softEnvelope = envelopeSteps(softLevels, ahead, diagnostics_.softEnvelope, c.softAttack,
-                                              [softLevels](std::size_t j, double e) { softLevels[j] = e; });
+    diagnostics_.softEnvelope = envelopeRun(softLevels, ahead, diagnostics_.softEnvelope, c.softAttack);
     for (std::size_t begin = 0; begin < length;) {
         const std::size_t end = ahead;
         gainsAndOutputs<Channels, true>(work, begin, end, soft);
