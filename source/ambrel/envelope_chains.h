@@ -24,8 +24,8 @@ namespace corekernels {
 // and compute the x87 step itself beside it, from the same envelope: the step's own result
 // is what they store, and the prediction goes on only where it has the same bits. So every
 // envelope is the x87 step from the x87 envelope before it, whatever the prediction did;
-// where they differ (about one step in a few thousand on music; many more with the x87 at
-// 53 bits) the chain goes on from the step's result, after waiting for it.
+// where they differ (rarely: a few hundred steps in a million on the signals measured, in
+// either x87 precision) the chain goes on from the step's result, after waiting for it.
 // Each returns the number of steps whose prediction differed. Called only when
 // simd::activeLevel() is fma or above.
 std::size_t envelopeRunFma(EnvelopeRun& run);
