@@ -22,6 +22,7 @@ using bench::loudMix;
 // items_per_second is frames per second. The reduction_dB counter shows the deepest gain
 // reduction of the last block, to confirm the limiter was working throughout; in SOFT mode
 // extended_per_million counts the resampler outputs that needed the extended-precision sum.
+// missed_per_million counts the envelope steps whose prediction missed (fma and above).
 void limiterCore(benchmark::State& state, bool soft) {
     ambrel::Processor core;
     core.prepare(rate, 2, blockFrames);
@@ -43,6 +44,9 @@ void limiterCore(benchmark::State& state, bool soft) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(blockFrames));
     state.counters["reduction_dB"] = -20.0 * std::log10(core.diagnostics().minimumGain);
+    // One envelope step per frame in HARD mode; in SOFT mode two stages at twice the rate.
+    state.counters["missed_per_million"] = 1e6 * static_cast<double>(core.missedEnvelopePredictions()) /
+                                           ((soft ? 4.0 : 1.0) * static_cast<double>(state.iterations()) * blockFrames);
     if (soft) {
         double extended = 0.0;
         for (unsigned k = 0; k < 2; ++k) {

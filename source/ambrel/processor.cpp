@@ -38,6 +38,7 @@ Processor& Processor::operator=(Processor&& other) noexcept {
         dirty_ = other.dirty_;
         prepared_ = std::exchange(other.prepared_, false);
         maximumFrames_ = std::exchange(other.maximumFrames_, 0);
+        missedEnvelopePredictions_ = std::exchange(other.missedEnvelopePredictions_, 0);
         channelBuffers_ = std::move(other.channelBuffers_);
         oversampledBuffers_ = std::move(other.oversampledBuffers_);
         gains_ = std::move(other.gains_);
@@ -97,6 +98,7 @@ void Processor::prepare(double rate, unsigned channels, std::uint64_t maximumFra
     coefficients_ = coefficients;
     dirty_ = false;
     diagnostics_ = Diagnostics{};
+    missedEnvelopePredictions_ = 0;
     prepared_ = true;
 }
 

@@ -73,6 +73,8 @@ public:
     bool prepared() const { return prepared_; }
     const LegacyResampler& upsampler(unsigned channel) const { return upsamplers_.at(channel); }
     const LegacyResampler& downsampler(unsigned channel) const { return downsamplers_.at(channel); }
+    // Envelope steps whose prediction missed since prepare (envelope_chains.h; 0 below fma).
+    std::uint64_t missedEnvelopePredictions() const { return missedEnvelopePredictions_; }
 
 private:
     // The block after validation and coefficient update, as the legacy code wrote it: the
@@ -121,6 +123,7 @@ private:
     bool dirty_ = true;
     bool prepared_ = false;
     std::uint64_t maximumFrames_ = 0;
+    std::uint64_t missedEnvelopePredictions_ = 0;
     std::array<std::vector<float>, 2> channelBuffers_;
     std::array<std::vector<float>, 2> oversampledBuffers_;
     std::vector<std::array<float, 2>> gains_;

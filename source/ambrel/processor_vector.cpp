@@ -222,10 +222,10 @@ double envelopeSteps(const double* levels, std::size_t length, double envelope, 
 
 // One envelope chain of envelopeSteps, replacing each level by the envelope after it; at fma
 // and above carried on predicted steps (envelope_chains.h).
-double envelopeRun(double* levels, std::size_t length, double envelope, double attack) {
+double envelopeRun(double* levels, std::size_t length, double envelope, double attack, std::uint64_t& missed) {
     if (simd::activeLevel() >= simd::Level::fma) {
         EnvelopeRun run{levels, length, envelope, attack};
-        corekernels::envelopeRunFma(run);
+        missed += corekernels::envelopeRunFma(run);
         return run.envelope;
     }
     return envelopeSteps(levels, length, envelope, attack, [levels](std::size_t j, double e) { levels[j] = e; });
@@ -235,9 +235,9 @@ double envelopeRun(double* levels, std::size_t length, double envelope, double a
 // the latency of its own multiply, add and rounding to double; taking the two in one loop
 // lets the processor work on both at the same time. Returns the runs' last envelopes in
 // their `envelope` fields.
-void twoEnvelopeRuns(EnvelopeRun& first, EnvelopeRun& second) {
+void twoEnvelopeRuns(EnvelopeRun& first, EnvelopeRun& second, std::uint64_t& missed) {
     if (simd::activeLevel() >= simd::Level::fma) {
-        corekernels::twoEnvelopeRunsFma(first, second);
+        missed += corekernels::twoEnvelopeRunsFma(first, second);
         return;
     }
     const std::size_t common = std::min(first.length, second.length);
@@ -397,7 +397,7 @@ void Processor::vectorStage(std::array<float*, 2> work, std::size_t length, bool
     double* levels = scratch.levels;
     if (simd::activeLevel() >= simd::Level::avx2) {
         // The envelopes first, then the gain law and the outputs over the whole block.
-        envelope = envelopeRun(levels, length, envelope, attack);
+        envelope = envelopeRun(levels, length, envelope, attack, missedEnvelopePredictions_);
         gainsAndOutputs<Channels, Soft>(work, 0, length, scratch);
     } else {
         double* stageGains = scratch.gains;
@@ -425,7 +425,8 @@ void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length)
 
     std::size_t ahead = std::min(stretchLength, length);  // soft envelopes done up to here
     double* const softLevels = soft.levels;
-    diagnostics_.softEnvelope = envelopeRun(softLevels, ahead, diagnostics_.softEnvelope, c.softAttack);
+    diagnostics_.softEnvelope =
+        envelopeRun(softLevels, ahead, diagnostics_.softEnvelope, c.softAttack, missedEnvelopePredictions_);
     for (std::size_t begin = 0; begin < length;) {
         const std::size_t end = ahead;
         gainsAndOutputs<Channels, true>(work, begin, end, soft);
@@ -435,7 +436,7 @@ void Processor::vectorSoftStages(std::array<float*, 2> work, std::size_t length)
         ahead = std::min(end + stretchLength, length);
         EnvelopeRun softRun{soft.levels + end, ahead - end, diagnostics_.softEnvelope, c.softAttack};
         EnvelopeRun mainRun{main.levels + begin, end - begin, diagnostics_.mainEnvelope, c.mainAttack};
-        twoEnvelopeRuns(softRun, mainRun);
+        twoEnvelopeRuns(softRun, mainRun, missedEnvelopePredictions_);
         diagnostics_.softEnvelope = softRun.envelope;
         diagnostics_.mainEnvelope = mainRun.envelope;
         begin = end;
