@@ -66,8 +66,8 @@ std::vector<double> referenceChain(const std::vector<double>& levels, double& en
     return ::testing::AssertionSuccess();
 }
 
-// The soft and main stages' attack coefficients at the lowest and highest rates, and the
-// extremes of the range.
+// The soft and main stages' attack coefficients at the lowest, a common and the highest
+// rate, and an attack of 1 (the envelope takes the level at once).
 std::vector<double> attacks() {
     std::vector<double> a;
     for (double rate : {8000.0, 44100.0, 384000.0}) {
@@ -95,9 +95,11 @@ TEST(EnvelopeChains, OneRunMatchesTheReferenceChain) {
                              std::to_string(attack));
                 const EnvironmentScope scope(environment);
                 std::vector<double> levels = levelsOf(kind, count, 3);
-                double expectedEnvelope = kind == Signal::silence ? 0.8 : 0.0;
+                // Silence from a raised envelope: a release all the way.
+                const double start = kind == Signal::silence ? 0.8 : 0.0;
+                double expectedEnvelope = start;
                 const std::vector<double> expected = referenceChain(levels, expectedEnvelope, attack);
-                ambrel::EnvelopeRun run{levels.data(), count, kind == Signal::silence ? 0.8 : 0.0, attack};
+                ambrel::EnvelopeRun run{levels.data(), count, start, attack};
                 missed += ambrel::corekernels::envelopeRunFma(run);
                 EXPECT_TRUE(sameDoubles(expected, levels));
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(expectedEnvelope), std::bit_cast<std::uint64_t>(run.envelope));
@@ -129,12 +131,12 @@ TEST(EnvelopeChains, TwoRunsMatchTwoReferenceChains) {
                 const EnvironmentScope scope(environment);
                 std::vector<double> first = levelsOf(kind, lengths.first, 5);
                 std::vector<double> second = steepAttack(lengths.second, 6);
-                double firstEnvelope = 0.3;
-                double secondEnvelope = 1e-3;
-                const std::vector<double> expectedFirst = referenceChain(first, firstEnvelope, c.softAttack);
-                const std::vector<double> expectedSecond = referenceChain(second, secondEnvelope, c.mainAttack);
                 ambrel::EnvelopeRun a{first.data(), first.size(), 0.3, c.softAttack};
                 ambrel::EnvelopeRun b{second.data(), second.size(), 1e-3, c.mainAttack};
+                double firstEnvelope = a.envelope;
+                double secondEnvelope = b.envelope;
+                const std::vector<double> expectedFirst = referenceChain(first, firstEnvelope, a.attack);
+                const std::vector<double> expectedSecond = referenceChain(second, secondEnvelope, b.attack);
                 missed += ambrel::corekernels::twoEnvelopeRunsFma(a, b);
                 EXPECT_TRUE(sameDoubles(expectedFirst, first));
                 EXPECT_TRUE(sameDoubles(expectedSecond, second));
@@ -154,9 +156,9 @@ TEST(EnvelopeChains, MissedPredictionsInThePlainEnvironment) {
     }
     const auto c = ambrel::recoverCoefficients(44100.0, ambrel::defaultRawParameters());
     std::vector<double> levels = steepAttack(20000, 11);
-    double envelope = 1e-3;
-    const std::vector<double> expected = referenceChain(levels, envelope, c.mainAttack);
     ambrel::EnvelopeRun run{levels.data(), levels.size(), 1e-3, c.mainAttack};
+    double envelope = run.envelope;
+    const std::vector<double> expected = referenceChain(levels, envelope, run.attack);
     const std::size_t missed = ambrel::corekernels::envelopeRunFma(run);
     EXPECT_GT(missed, 0u);
     EXPECT_TRUE(sameDoubles(expected, levels));
