@@ -33,7 +33,10 @@ function(norvik_panel_resources target)
   # An object library of its own: the warning flags of our C++ targets mean nothing to
   # windres.
   add_library(${target}_resources OBJECT ${folder}/norvik_quenmar.rc)
-  target_include_directories(${target}_resources PRIVATE ${folder})
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources_generated)
+  file(CONFIGURE OUTPUT ${generated}/norvik_version.h CONTENT
+    "#define NORVIK_VERSION_NUMBERS ${NORVIK_VERSION_MAJOR}, ${NORVIK_VERSION_MINOR}, ${NORVIK_VERSION_PATCH}, 0\n#define NORVIK_VERSION_TEXT \"${NORVIK_VERSION}\"\n")
+  target_include_directories(${target}_resources PRIVATE ${folder} ${generated})
   if(found)
     target_compile_definitions(${target}_resources PRIVATE NORVIK_PANEL_ARTWORK)
     set_source_files_properties(${folder}/norvik_quenmar.rc TARGET_DIRECTORY ${target}_resources
