@@ -1,7 +1,7 @@
 # The factory presets' table, presets/factory_presets.txt (its format is described at its
 # top), and what is made from it: the renderer's compiled list of names and purposes
-# (`render --list-presets`), the .vstpreset files (made at build time by
-# `render --save-preset`, see presets/CMakeLists.txt) and the README's table.
+# (`quenmar-render --list-presets`), the .vstpreset files (made at build time by
+# `quenmar-render --save-preset`, see presets/CMakeLists.txt) and the README's table.
 #
 # In script mode it rewrites or checks the README's table:
 #   cmake -DMODE=write|check -DREADME=README.md -P cmake/FactoryPresets.cmake

@@ -12,4 +12,4 @@ echo "== building the renderer and the plug-in module (build/linux)"
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/linux -j "$jobs" --target render
 echo "== rendering the built-in demo"
-build/linux/render --demo "$root/build/demo-limited.wav"
+build/linux/quenmar-render --demo "$root/build/demo-limited.wav"

@@ -159,7 +159,7 @@ int runBatch(const CommandSetup& setup, const CommandEnvironment& env) {
     std::vector<FileTask> tasks;
     std::string error;
     if (!planOutputs(options, tasks, error)) {
-        env.err << "render: " << error << "\n";
+        env.err << programName << ": " << error << "\n";
         return exitBadInput;
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -200,12 +200,12 @@ int runBatch(const CommandSetup& setup, const CommandEnvironment& env) {
     for (const auto& row : rows) {
         code = std::max(code, row.outcome.code);
         if (row.outcome.code != exitDone && row.outcome.code != exitInterrupted)
-            env.err << "render: " << row.name << ": " << row.outcome.error << "\n";
+            env.err << programName << ": " << row.name << ": " << row.outcome.error << "\n";
         for (const auto& warning : row.outcome.warnings)
-            env.err << "render: warning: " << row.name << ": " << warning << "\n";
+            env.err << programName << ": warning: " << row.name << ": " << warning << "\n";
     }
     if (code == exitInterrupted)
-        env.err << "render: interrupted; the files not finished were not written\n";
+        env.err << programName << ": interrupted; the files not finished were not written\n";
     if (!options.quiet)
         env.out << batchTable(rows, options.targetLufs.has_value());
     return code;

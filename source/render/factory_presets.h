@@ -5,8 +5,8 @@
 
 namespace norvikrender {
 
-// One factory preset: made at build time by `render --save-preset` from its settings,
-// installed with the plug-in and loaded by `render --preset NAME`.
+// One factory preset: made at build time by `quenmar-render --save-preset` from its settings,
+// installed with the plug-in and loaded by `quenmar-render --preset NAME`.
 struct FactoryPreset {
     std::string name;    // also its file name, NAME.vstpreset
     std::string purpose; // one line: what it is for

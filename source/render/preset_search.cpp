@@ -79,7 +79,7 @@ std::string presetListing(const std::vector<std::filesystem::path>& folders) {
     std::ostringstream out;
     constexpr int nameWidth = 26;
     const std::string indent(nameWidth + 2, ' ');
-    out << "factory presets (render --preset NAME):\n";
+    out << "factory presets (quenmar-render --preset NAME):\n";
     for (const auto& preset : factoryPresets()) {
         out << "  " << std::left << std::setw(nameWidth) << preset.name << preset.purpose << "\n";
         const std::ptrdiff_t index = fileOf(preset.name);

@@ -21,7 +21,7 @@ namespace norvikrender {
 namespace {
 
 int fail(std::ostream& err, int code, const std::string& message) {
-    err << "render: " << message << "\n";
+    err << programName << ": " << message << "\n";
     return code;
 }
 
@@ -119,6 +119,11 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
         env.out << usageText();
         return exitDone;
     }
+    if (options.version) {
+        // The product's one version number, from the build (cmake/ProductVersion.cmake).
+        env.out << programName << " " << NORVIK_VERSION_TEXT << "\n";
+        return exitDone;
+    }
     const ModuleChoice module = chooseModule(options, env);
 
     if (options.listParameters || options.listPresets) {
@@ -180,7 +185,7 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
     if (outcome.code != exitDone)
         return fail(env.err, outcome.code, outcome.error);
     for (const auto& warning : outcome.warnings)
-        env.err << "render: warning: " << warning << "\n";
+        env.err << programName << ": warning: " << warning << "\n";
     if (!options.quiet && outcome.facts) {
         env.out << renderSummary(*outcome.facts);
         if (outcome.target)

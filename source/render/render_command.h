@@ -16,6 +16,9 @@ enum ExitCode : int {
     exitInterrupted = 130,
 };
 
+// The program's name, which also starts every message it writes to standard error.
+inline const char* programName = "quenmar-render";
+
 // The module file name the renderer looks for (install_places.h says where).
 inline const char* moduleFileName = "NorvikQuenmarMasteringLimiter.vst3";
 

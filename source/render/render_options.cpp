@@ -62,6 +62,8 @@ bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options
         };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--list-params") {
             options.listParameters = true;
         } else if (argument == "--list-presets") {
@@ -227,11 +229,11 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
 }
 
 std::string usageText() {
-    return R"(usage: render [options] INPUT OUTPUT
-       render [options] INPUT... --out-dir DIR
-       render [options] [--demo] [OUTPUT]
-       render --list-params [--module PATH]
-       render --list-presets [--module PATH]
+    return R"(usage: quenmar-render [options] INPUT OUTPUT
+       quenmar-render [options] INPUT... --out-dir DIR
+       quenmar-render [options] [--demo] [OUTPUT]
+       quenmar-render --list-params [--module PATH]
+       quenmar-render --list-presets [--module PATH]
 
 Runs the plug-in over an audio file (WAV, AIFF or FLAC; mono or stereo; 8000 to
 384000 Hz) and writes the result. With --out-dir it renders every INPUT into DIR
@@ -264,6 +266,7 @@ options:
   --quiet                    no progress bar and no summary
   --list-params              list the plug-in's parameters and exit
   --list-presets             list the presets (what each is for, where it is) and exit
+  --version                  print the version and exit
   --help                     this text
 
 exit codes: 0 done (also when a loudness target is out of reach: a warning says so),

@@ -9,6 +9,7 @@ namespace norvikrender {
 
 struct RenderOptions {
     bool help = false;
+    bool version = false;
     bool listParameters = false;
     bool listPresets = false;
     bool demo = false;            // render the built-in demo instead of an input file

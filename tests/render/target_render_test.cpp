@@ -136,7 +136,7 @@ TEST(TargetRender, ReportsAnUnreachableTargetAndRendersTheClosest) {
         const auto result =
             runRender({"--target-lufs", c.lufs, text(folder / "demo.wav"), text(folder / "out.wav")});
         ASSERT_EQ(result.code, 0) << result.err;
-        EXPECT_NE(result.err.find("render: warning: " + std::string(c.lufs)), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("quenmar-render: warning: " + std::string(c.lufs)), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.why), std::string::npos) << result.err;
         EXPECT_NE(result.out.find("NOT reached"), std::string::npos) << result.out;
         const Levels levels = measure(folder / "out.wav");
