@@ -1,6 +1,6 @@
 # Writes CHANGELOG.md as a Debian changelog (the format of /usr/share/doc/<package>/changelog
 # in a native package): one entry per "## VERSION (YYYY-MM-DD)" heading, each paragraph and
-# list item of its text one "*" item.
+# list item of its text one "*" item. Other "##" sections are left out.
 #   cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=name -DMAINTAINER="Name <address>" -DOUTPUT=file
 #         -P packaging/DebianChangelog.cmake
 file(STRINGS "${CHANGELOG}" lines ENCODING UTF-8)
@@ -31,7 +31,9 @@ foreach(line IN LISTS lines)
     string(APPEND text "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
     set(item_open OFF)
   elseif(line MATCHES "^## ")
-    message(FATAL_ERROR "${CHANGELOG}: \"${line}\" is not a heading \"## VERSION (YYYY-MM-DD)\"")
+    # A section of no released version (such as "Unreleased") stays out.
+    norvik_close_entry()
+    set(version "")
   elseif(version STREQUAL "")
     continue()
   elseif(line MATCHES "^[ \t]*$")
