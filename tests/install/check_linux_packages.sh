@@ -115,10 +115,12 @@ if ! lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1; then
   fail "lintian reports errors"
 fi
 
-# The extracted module reports the factory the build's does.
+# The extracted module reports the factory the build's does, and the package's version.
 if "$moduleinfo" "$root/usr/lib/vst3/$bundle_name" "$work/moduleinfo.json" >"$work/moduleinfo.log" 2>&1; then
   cmp -s "$work/moduleinfo.json" "$bundle/Contents/Resources/moduleinfo.json" ||
     fail "the packaged module does not report the built module's factory"
+  grep -qF "\"Version\": \"$version\"," "$work/moduleinfo.json" ||
+    fail "the packaged module does not report version $version"
 else
   cat "$work/moduleinfo.log"
   fail "the packaged module does not load"
