@@ -42,9 +42,10 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
 
 int brightness(std::uint32_t p) { return static_cast<int>(((p >> 16) & 0xffu) + ((p >> 8) & 0xffu) + (p & 0xffu)) / 3; }
 
-void draw(const Surface& s, CairoBacking& backing, const CairoArtwork* artwork) {
-    CairoCanvas canvas(fullWidth, fullHeight, artwork, &backing);
-    s.draw(canvas, fullWidth, fullHeight);
+void draw(const Surface& s, CairoBacking& backing, const CairoArtwork* artwork, int width = fullWidth,
+          int height = fullHeight) {
+    CairoCanvas canvas(width, height, artwork, &backing);
+    s.draw(canvas, width, height);
 }
 
 // Pixel data of two backings of the same size are equal.
@@ -52,9 +53,11 @@ bool samePixels(const CairoBacking& a, const CairoBacking& b) {
     cairo_surface_flush(a.surface());
     cairo_surface_flush(b.surface());
     const int stride = cairo_image_surface_get_stride(a.surface());
+    const int height = cairo_image_surface_get_height(a.surface());
     return stride == cairo_image_surface_get_stride(b.surface()) &&
+           height == cairo_image_surface_get_height(b.surface()) &&
            std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
-                       static_cast<std::size_t>(stride) * fullHeight) == 0;
+                       static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)) == 0;
 }
 
 Surface silentPanel() { return Surface{}; }
@@ -63,6 +66,7 @@ Surface loudPanel() {
     Surface s;
     s.meterLevel = {1.0, 1.0, 48.0, 1.0, 1.0};
     s.meterPeak = {1.0, 1.0, 0.0, 1.0, 1.0};
+    s.legacyValues[6] = 0.0;  // the ceiling at -30 dB, beside the lit output meter
     return s;
 }
 
@@ -115,16 +119,21 @@ TEST(ArtworkFrame, LitSegmentsLandOnTheUnlitSegmentsOfTheWells) {
 
 // A layer repainted with quieter content restores the artwork under it: after a loud
 // frame and a silent one on the same backing, the pixels equal a fresh silent frame.
+// The restore takes a margin of device pixels around the layer, widest in artwork
+// pixels in the smallest window, and must not reach a neighbouring layer's content.
 TEST(ArtworkFrame, LayerRepaintRestoresTheArtworkPixels) {
-    CairoBacking reused;
-    draw(loudPanel(), reused, &committedArtwork());
-    reused.clearDirty();
-    draw(silentPanel(), reused, &committedArtwork());
-    EXPECT_TRUE(reused.dirtyValid());  // only the meter layers changed
+    for (const auto& [width, height] : {std::pair{fullWidth, fullHeight}, {1200, 600}}) {
+        SCOPED_TRACE(width);
+        CairoBacking reused;
+        draw(loudPanel(), reused, &committedArtwork(), width, height);
+        reused.clearDirty();
+        draw(silentPanel(), reused, &committedArtwork(), width, height);
+        EXPECT_TRUE(reused.dirtyValid());  // only the meter and ceiling layers changed
 
-    CairoBacking fresh;
-    draw(silentPanel(), fresh, &committedArtwork());
-    EXPECT_TRUE(samePixels(reused, fresh));
+        CairoBacking fresh;
+        draw(silentPanel(), fresh, &committedArtwork(), width, height);
+        EXPECT_TRUE(samePixels(reused, fresh));
+    }
 }
 
 // The artwork is stretched onto the letterboxed panel: at twice the height of the

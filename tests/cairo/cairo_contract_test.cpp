@@ -1,5 +1,6 @@
 #include "norvik/cairo/cairo_canvas.h"
 #include "support/canvas_contract.h"
+#include "support/panel_labels_contract.h"
 #include "test_artwork.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ private:
 std::unique_ptr<CanvasBackend> makeCairoBackend() { return std::make_unique<CairoBackend>(); }
 
 INSTANTIATE_TEST_SUITE_P(Cairo, CanvasContract, ::testing::Values(&makeCairoBackend));
+INSTANTIATE_TEST_SUITE_P(Cairo, PanelLabels, ::testing::Values(&makeCairoBackend));
 
 } // namespace
 } // namespace norvik::testing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -155,5 +156,77 @@ TEST(Painters, ReadoutBoxIsOneDarkField) {
     expected.box({520, 596, 124, 36}, 2, 0xff070c0f, 0xff172226, 0xffb2b9a7);
     EXPECT_EQ(canvas.calls, expected.calls);
 }
+
+// ---- arrow label ---------------------------------------------------------------------
+
+struct ArrowCase {
+    const char* name;
+    norvik::Rect r;
+    float size;
+    paint::ArrowHeads heads;
+};
+
+class ArrowLabel : public ::testing::TestWithParam<ArrowCase> {};
+
+// The arrow is lines, never a glyph a face might lack: the only texts are the two words,
+// set either side of it.
+TEST_P(ArrowLabel, SetsTheWordsEitherSideOfAnArrowMadeOfLines) {
+    const auto& c = GetParam();
+    const std::uint32_t ink = 0xffe8e7deu;
+    ShapeCanvas canvas;
+    paint::arrowLabel(canvas, c.r, "A", "B", c.size, ink, c.heads);
+    const float cx = c.r.x + c.r.w / 2, cy = c.r.y + c.r.h / 2;
+
+    const bool both = c.heads == paint::ArrowHeads::both;
+    ASSERT_EQ(canvas.lines.size(), both ? 5u : 3u);
+    const auto& shaft = canvas.lines[0];
+    EXPECT_EQ(shaft.y1, cy);
+    EXPECT_EQ(shaft.y2, cy);
+    EXPECT_FLOAT_EQ(shaft.x1 + shaft.x2, 2 * cx) << "centred on the label";
+    const float left = std::min(shaft.x1, shaft.x2), right = std::max(shaft.x1, shaft.x2);
+    EXPECT_GT(right - left, 0.5f * c.size);
+    int atRight = 0, atLeft = 0;
+    for (std::size_t i = 1; i < canvas.lines.size(); ++i) {
+        const auto& head = canvas.lines[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(head.colour, ink);
+        EXPECT_EQ(head.width, shaft.width);
+        // Each head line runs from off the shaft, within its span, to one of its tips.
+        EXPECT_EQ(head.y2, cy);
+        EXPECT_NE(head.y1, cy);
+        EXPECT_GT(head.x1, left);
+        EXPECT_LT(head.x1, right);
+        atRight += head.x2 == right ? 1 : 0;
+        atLeft += head.x2 == left ? 1 : 0;
+    }
+    EXPECT_EQ(atRight, 2);
+    EXPECT_EQ(atLeft, both ? 2 : 0);
+    // A head's two lines mirror each other about the shaft.
+    EXPECT_FLOAT_EQ(canvas.lines[1].y1 + canvas.lines[2].y1, 2 * cy);
+
+    ASSERT_EQ(canvas.texts.size(), 2u);
+    const auto& from = canvas.texts[0];
+    const auto& to = canvas.texts[1];
+    EXPECT_EQ(from.text, "A");
+    EXPECT_EQ(to.text, "B");
+    for (const auto& word : {from, to}) {
+        EXPECT_EQ(word.size, c.size);
+        EXPECT_EQ(word.colour, ink);
+        EXPECT_EQ(word.align, norvik::alignCentre);
+        EXPECT_EQ(word.r.y, c.r.y);
+        EXPECT_EQ(word.r.h, c.r.h);
+    }
+    const float fromCentre = from.r.x + from.r.w / 2, toCentre = to.r.x + to.r.w / 2;
+    EXPECT_FLOAT_EQ(fromCentre + toCentre, 2 * cx) << "the words mirror each other";
+    // Clear of the arrow by more than half a capital, and inside the button.
+    EXPECT_LT(fromCentre, left - 0.3f * c.size);
+    EXPECT_GT(fromCentre, c.r.x + 0.3f * c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Painters, ArrowLabel,
+    ::testing::Values(ArrowCase{"artworkCopyButton", {1645, 790, 55, 47}, 19, paint::ArrowHeads::forward},
+                      ArrowCase{"proceduralCopyButton", {1459, 594, 68, 48}, 14, paint::ArrowHeads::both}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,9 +11,9 @@ using norvik::ControlKind;
 using norvik::Rect;
 using norvik::Surface;
 
-TEST(ControlTable, HoldsFortySixControlsWithRoomToSpare) {
+TEST(ControlTable, HoldsFortySevenControlsWithRoomToSpare) {
     Surface s;
-    EXPECT_EQ(s.controls.size(), 46u);
+    EXPECT_EQ(s.controls.size(), 47u);
     EXPECT_GE(s.controls.capacity(), 80u);
     for (const auto& c : s.controls) {
         ASSERT_NE(c.hint, nullptr);
@@ -38,6 +38,7 @@ TEST(ControlTable, MainPanelRectsAreConvertedFromArtworkPixels) {
         {14, {537.5422973632812f, 694.4757690429688f, 132.5817413330078f, 36.978580474853516f}},
         {30, {1483.6527099609375f, 712.5140991210938f, 49.605411529541016f, 42.390079498291016f}},
         {45, {1006.5388793945312f, 473.5061950683594f, 116.34723663330078f, 29.763246536254883f}},
+        {46, {1485.45654296875f, 245.32130432128906f, 51.409244537353516f, 30.665163040161133f}},
     };
     Surface s;
     for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include "norvik/editor/control_table.h"
 #include "panel_frame.h"
 #include "shape_canvas.h"
 
@@ -63,7 +64,7 @@ TEST_P(ProceduralFocusRing, MarksOnlyAControlOfThePageShown) {
 INSTANTIATE_TEST_SUITE_P(Panel, ProceduralFocusRing,
                          ::testing::Values(FocusCase{"mainPanelControl", 0, 13, true},
                                            FocusCase{"noFocus", 0, -1, false},
-                                           FocusCase{"focusPastTheTable", 0, 46, false},
+                                           FocusCase{"focusPastTheTable", 0, norvik::panelControlCount, false},
                                            FocusCase{"mainControlUnderAnOverlay", 1, 13, false},
                                            FocusCase{"eqDetailControl", 1, 33, true},
                                            FocusCase{"eqDetailControlWithSettingsOpen", 2, 33, false},
@@ -104,7 +105,7 @@ TEST(ProceduralEpilogue, HintLineShowsTheHoveredControlsHint) {
 }
 
 TEST(ProceduralEpilogue, NoHintWithoutAHoveredControl) {
-    for (const int hover : {-1, 46, 1000}) {
+    for (const int hover : {-1, norvik::panelControlCount, 1000}) {
         SCOPED_TRACE(hover);
         Surface s;
         s.hover = hover;

@@ -50,6 +50,13 @@ const std::vector<ReadoutCase>& readoutCases() {
         {"thresholdDefault", [](Surface&) {}, lit("-2.00 dB", "{520,596,124,36}")},
         {"thresholdBottom", [](Surface& s) { s.legacyValues[0] = 0.0; }, lit("-30.00 dB", "{520,596,124,36}")},
         {"thresholdNotFinite", [](Surface& s) { s.legacyValues[0] = nan; }, lit("-30.00 dB", "{520,596,124,36}")},
+        // Output Ceiling: as the threshold, in its small box above the output meters.
+        {"ceilingTop", [](Surface& s) { s.legacyValues[6] = 1.0; },
+         text("0.00 dB", "{1406,208,96,22}", "14", "0xFFD4EFFF", 1)},
+        {"ceiling", [](Surface& s) { setRaw(s, Parameter::outputCeiling, -1234); },
+         text("-12.34 dB", "{1406,208,96,22}", "14", "0xFFD4EFFF", 1)},
+        {"ceilingBottom", [](Surface& s) { s.legacyValues[6] = 0.0; },
+         text("-30.00 dB", "{1406,208,96,22}", "14", "0xFFD4EFFF", 1)},
         // Release: raw x 0.01 with two decimals, in its own colour.
         {"releaseTop", [](Surface& s) { s.legacyValues[2] = 1.0; },
          text("1000.00", "{857,599,78,29}", "17", "0xFFBCE9FF", 1)},

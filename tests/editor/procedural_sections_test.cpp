@@ -261,6 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- OUTPUT ------------------------------------------------------------------------
 
+// The ceiling opens the plate, between its title and the meter wells.
+TEST(ProceduralSections, OutputPlateShowsTheCeilingAboveItsMeters) {
+    Surface s;
+    setRaw(s, ambrel::Parameter::outputCeiling, -30);
+    Calls expected = {text("CEILING", "{1340,209,60,21}", "11", "0xFF100F0C", 2)};
+    append(expected, recorded([](Canvas& c) { paint::readoutBox(c, {1406, 208, 96, 22}); }));
+    expected.push_back(text("-0.30 dB", "{1406,208,96,22}", "14", "0xFFD4EFFF", 1));
+    append(expected, recorded([](Canvas& c) { paint::meter(c, 1361, 301, 0, 0, false); }));
+    EXPECT_NE(findRun(frameOf(s), expected), notFound);
+}
+
 TEST(ProceduralSections, LinkAndSnapshotButtonsFollowGangAndSlot) {
     struct Case {
         double gang;
@@ -278,7 +289,11 @@ TEST(ProceduralSections, LinkAndSnapshotButtonsFollowGangAndSlot) {
         expected.push_back("arc {1355,612,15,12} 110 300 0xFFD4EFFF 2");
         append(expected, button({1381, 594, 36, 48}, "A", c.a));
         append(expected, button({1420, 594, 36, 48}, "B", c.b));
-        append(expected, button({1459, 594, 68, 48}, "A\u2194B", false));
+        append(expected, button({1459, 594, 68, 48}, "", false));
+        append(expected, recorded([](Canvas& cv) {
+                   paint::arrowLabel(cv, {1459, 594, 68, 48}, "A", "B", 14, paint::pushButtonInk,
+                                     paint::ArrowHeads::both);
+               }));
         // The bottom strip follows the output section directly.
         expected.push_back("box {64,671,1472,99} 8 0xFF02090C 0xFF111B1E 0xFF78887C");
         EXPECT_NE(findRun(frameOf(s), expected), notFound);

@@ -1,4 +1,5 @@
 #include "editor/edit_recorder.h"
+#include "norvik/editor/control_table.h"
 
 #include <gtest/gtest.h>
 
@@ -157,10 +158,11 @@ TEST_F(SurfaceClick, SnapshotButtonsOnlyReportTheirAction) {
 
 TEST_F(SurfaceClick, ActivationIgnoresDragControlsAndUnknownIndices) {
     s.activate(13);
-    s.activate(46);
+    s.activate(norvik::ceilingControl);
+    s.activate(norvik::panelControlCount);
     s.activate(-1);
     s.step(-1, 0.1);
-    s.step(46, 0.1);
+    s.step(norvik::panelControlCount, 0.1);
     EXPECT_TRUE(recorder.take().empty());
 }
 

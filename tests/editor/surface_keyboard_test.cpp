@@ -87,9 +87,10 @@ TEST_F(SurfaceKeyboard, TabWalksTheLiveControlsOfThePage) {
         {0, 0, false, 1},
         {0, 16, false, 20},  // TPDF targets are disabled
         {0, 23, false, 27},  // the settings page's controls are skipped
-        {0, 45, false, 0},   // wraps
-        {0, 0, true, 45},
-        {0, -1, true, 30},   // without focus Shift+Tab starts at the last but one control
+        {0, 45, false, 46},  // the ceiling read-out ends the order
+        {0, 46, false, 0},   // wraps
+        {0, 0, true, 46},
+        {0, -1, true, 45},   // without focus Shift+Tab starts at the last but one control
         {2, -1, false, 24},
         {2, -1, true, 44},
         {1, 44, false, 31},

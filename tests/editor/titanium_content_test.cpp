@@ -45,6 +45,12 @@ void button(Canvas& c, Rect r, const std::string& label, bool active, std::uint3
     c.text(label, r, 19, labelColour != 0 ? labelColour : (active ? accent : ink), false, 1);
 }
 
+// The copy button's label is drawn as words and an arrow shape, never as an arrow glyph.
+void copyButton(Canvas& c) {
+    button(c, {1645, 790, 55, 47}, "", false);
+    norvik::paint::arrowLabel(c, {1645, 790, 55, 47}, "A", "B", 19, ink, norvik::paint::ArrowHeads::forward);
+}
+
 void selector(Canvas& c, Rect plate, Rect label, const std::string& text, float size, float x0, float top) {
     c.image(4, plate);
     c.text(text, label, size, ink, false, 0);
@@ -357,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                         c.arc({1509, 800, 17, 11}, 110, 290, ink, 2);
                         button(c, {1540, 790, 45, 47}, "A", false);
                         button(c, {1592, 790, 47, 47}, "B", true);
-                        button(c, {1645, 790, 55, 47}, "A\xE2\x86\x92" "B", false);
+                        copyButton(c);
                     }},
         ContentCase{"unlinkedOnSlotA", 52,
                     [](Surface& s) {
@@ -370,8 +376,17 @@ INSTANTIATE_TEST_SUITE_P(
                         c.arc({1509, 800, 17, 11}, 110, 290, ink, 2);
                         button(c, {1540, 790, 45, 47}, "A", true);
                         button(c, {1592, 790, 47, 47}, "B", false);
-                        button(c, {1645, 790, 55, 47}, "A\xE2\x86\x92" "B", false);
-                    }}),
+                        copyButton(c);
+                    }},
+        // Hundredths of a dB as stored, the unit engraved under the narrow field.
+        ContentCase{"ceilingAtFullScaleHasNoMinus", 53, [](Surface& s) { setRaw(s, Param::outputCeiling, 0); },
+                    [](Canvas& c) { readout(c, {1647, 272, 57, 34}, "0.00", 17); }},
+        ContentCase{"ceiling", 53, [](Surface& s) { setRaw(s, Param::outputCeiling, -1234); },
+                    [](Canvas& c) { readout(c, {1647, 272, 57, 34}, "-12.34", 17); }},
+        ContentCase{"ceilingAtItsLowest", 53, [](Surface& s) { setRaw(s, Param::outputCeiling, -3000); },
+                    [](Canvas& c) { readout(c, {1647, 272, 57, 34}, "-30.00", 17); }},
+        ContentCase{"nanCeilingReadsAsTheLowestValue", 53, [](Surface& s) { lv(s, Param::outputCeiling) = nan; },
+                    [](Canvas& c) { readout(c, {1647, 272, 57, 34}, "-30.00", 17); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- lit segments of the meter layers ----------------------------------------------------
@@ -424,6 +439,7 @@ TEST(TitaniumReadouts, NothingPrintsANegativeZero) {
     setRaw(surface, Param::inputLeft, -3);
     setRaw(surface, Param::inputRight, -1);
     setRaw(surface, Param::threshold, 0);
+    setRaw(surface, Param::outputCeiling, -0);
     surface.meterLevel[2] = -0.04;
     surface.meterLevel[3] = 0.99999;  // -0.0001 dB
     for (const std::uint32_t gain : {313u, 309u, 305u, 301u}) {
@@ -442,7 +458,7 @@ TEST(TitaniumReadouts, NothingPrintsANegativeZero) {
         ++zeros;
         EXPECT_NE(number.front(), '-') << t.text;
     }
-    EXPECT_EQ(zeros, 9) << "two trims, the threshold, the reduction, one output and four gains";
+    EXPECT_EQ(zeros, 10) << "two trims, the threshold, the reduction, one output, four gains and the ceiling";
 }
 
 } // namespace

@@ -33,6 +33,7 @@ Surface busyPanel() {
     titaniumtest::setRaw(s, Param::inputGang, 0);
     titaniumtest::setRaw(s, Param::hardSoft, 1);
     titaniumtest::setRaw(s, Param::dither, 0);
+    titaniumtest::setRaw(s, Param::outputCeiling, -150);
     extra(s, norvik::extra::eqEnable) = 1.0;
     extra(s, norvik::extra::ditherAlgorithm) = 1.0;
     extra(s, norvik::extra::tpdfTargetBits) = 0.5;
@@ -170,6 +171,7 @@ std::vector<KeyCase> keyCases() {
                                         std::round(levelDb(s.meterLevel[4]) * 10.0)};
          }},
         {52, [lv](const Surface& s) { return std::vector<double>{lv(s, 5), static_cast<double>(s.snapshotSlot)}; }},
+        {53, [lv](const Surface& s) { return std::vector<double>{lv(s, 6)}; }},
     };
 }
 
@@ -255,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"gang", [](Surface& s) { lv(s, Param::inputGang) = 1.0; }, {52}},
         ChangeCase{"hardSoft", [](Surface& s) { lv(s, Param::hardSoft) = 0.0; }, {5}},
         ChangeCase{"ditherOff", [](Surface& s) { lv(s, Param::dither) = 1.0; }, {30, 31}},
-        ChangeCase{"outputCeilingIsNotShown", [](Surface& s) { lv(s, Param::outputCeiling) = 0.3; }, {}},
+        ChangeCase{"outputCeiling", [](Surface& s) { lv(s, Param::outputCeiling) = 0.3; }, {53}},
         ChangeCase{"eqEnable", [](Surface& s) { extra(s, norvik::extra::eqEnable) = 0.0; }, {6, 14}},
         ChangeCase{"ditherAlgorithm", [](Surface& s) { extra(s, norvik::extra::ditherAlgorithm) = 0.0; }, {31, 32}},
         ChangeCase{"tpdfBits", [](Surface& s) { extra(s, norvik::extra::tpdfTargetBits) = 1.0; }, {31}},

@@ -1,3 +1,4 @@
+#include "norvik/editor/control_table.h"
 #include "norvik/editor/surface.h"
 #include "titanium_canvas.h"
 
@@ -117,7 +118,7 @@ TEST(TitaniumRings, ControlsOfTheOverlayPagesNeverGetOne) {
 
 TEST(TitaniumRings, IndicesOutsideTheControlTableGetNone) {
     Surface surface;
-    surface.focus = 46;
+    surface.focus = norvik::panelControlCount;
     surface.hover = 1000;
     EXPECT_TRUE(rings(drawn(surface)).empty());
     surface.focus = -7;
@@ -134,7 +135,7 @@ TEST(TitaniumRings, EveryMainPanelControlRingsInItsLayer) {
     const std::vector<Place> places = {
         {0, 2},   {1, 5},   {2, 5},   {3, 4},   {4, 4},   {5, 6},   {6, 10},  {7, 11},  {8, 12},  {9, 13},
         {10, 14}, {11, 14}, {12, 14}, {13, 20}, {14, 21}, {15, 24}, {16, 30}, {17, 31}, {18, 31}, {19, 31},
-        {20, 32}, {21, 40}, {22, 42}, {23, 43}, {27, 52}, {28, 52}, {29, 52}, {30, 52}, {45, 31},
+        {20, 32}, {21, 40}, {22, 42}, {23, 43}, {27, 52}, {28, 52}, {29, 52}, {30, 52}, {45, 31}, {46, 53},
     };
     for (const auto& p : places) {
         SCOPED_TRACE(p.control);

@@ -1,5 +1,6 @@
 #include "norvik/windows/windows_canvas.h"
 #include "support/canvas_contract.h"
+#include "support/panel_labels_contract.h"
 #include "windows_test_support.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ private:
 std::unique_ptr<CanvasBackend> makeWindowsBackend() { return std::make_unique<WindowsBackend>(); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CanvasContract, ::testing::Values(&makeWindowsBackend));
+INSTANTIATE_TEST_SUITE_P(Windows, PanelLabels, ::testing::Values(&makeWindowsBackend));
 
 } // namespace
 } // namespace norvik::testing

@@ -6,6 +6,7 @@
 // the editor; the snapshot tests render the real layers over the artwork to check them.
 
 #include "norvik/editor/canvas.h"
+#include "norvik/editor/control_table.h"
 
 #include <array>
 
@@ -88,7 +89,7 @@ inline constexpr std::array<Rect, 13> buttonPlates = {{
 inline constexpr Rect copyButtonPlate{1645.0f, 790.0f, 55.0f, 47.0f};
 
 // Read-out fields the layers draw; the background frames them.
-inline constexpr std::array<Rect, 7> readoutFields = {{
+inline constexpr std::array<Rect, 8> readoutFields = {{
     {85.0f, 714.0f, 84.0f, 37.0f},    // input trim L
     {179.0f, 714.0f, 84.0f, 37.0f},   // input trim R
     {596.0f, 770.0f, 147.0f, 41.0f},  // threshold
@@ -96,7 +97,9 @@ inline constexpr std::array<Rect, 7> readoutFields = {{
     {958.0f, 769.0f, 95.0f, 40.0f},   // release
     {1501.0f, 714.0f, 84.0f, 37.0f},  // output L
     {1596.0f, 714.0f, 84.0f, 37.0f},  // output R
+    ceilingField,                     // output ceiling, the control's own field
 }};
+inline constexpr std::size_t ceilingReadout = 7;
 
 inline constexpr Rect powerButton{508.0f, 155.0f, 51.0f, 51.0f};
 

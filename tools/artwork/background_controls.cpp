@@ -106,9 +106,15 @@ void settingsCaptions(Canvas& canvas) {
     }
 }
 
+// The Output Ceiling's caption above its field, in the strip right of the output meters.
+void ceilingCaption(Canvas& canvas) {
+    const Rect r = readoutFields[ceilingReadout];
+    engrave(canvas, "CEILING", {r.x - 4.0f, r.y - 24.0f, r.w + 8.0f, 20.0f}, 14.0f, alignCentre, true);
+}
+
 void unitCaptions(Canvas& canvas) {
-    // Trims and output levels print bare numbers: their unit is engraved below.
-    for (const std::size_t field : {0u, 1u, 5u, 6u}) {
+    // Trims, output levels and the ceiling print bare numbers: their unit is engraved below.
+    for (const std::size_t field : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}, ceilingReadout}) {
         const Rect r = readoutFields[field];
         engrave(canvas, "dB", {r.x, r.y + r.h + 4.0f, r.w, 18.0f}, 13.0f, alignCentre);
     }
@@ -127,6 +133,7 @@ void paintControlMarkings(Canvas& canvas) {
     eqDials(canvas);
     ditherMarkings(canvas);
     settingsCaptions(canvas);
+    ceilingCaption(canvas);
     unitCaptions(canvas);
 }
 

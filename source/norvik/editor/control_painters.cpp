@@ -74,7 +74,7 @@ void pushButton(Canvas& canvas, Rect r, const std::string& label, bool active, b
     canvas.line(X + 5.0f, Y + H - 2.0f, X + W - 5.0f, Y + H - 2.0f, 0xff080d0eu, 1.0f);
     // An active button's label sits one unit higher, as if pressed into the face.
     const Rect labelRect{X, active ? Y - 1.0f : Y, W, H};
-    const std::uint32_t ink = dimmed ? 0xff697678u : active ? 0xffd4efffu : 0xffe8e7deu;
+    const std::uint32_t ink = dimmed ? 0xff697678u : active ? 0xffd4efffu : pushButtonInk;
     canvas.text(label, labelRect, 14.0f, ink, false, alignCentre);
 }
 

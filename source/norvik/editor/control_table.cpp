@@ -82,6 +82,10 @@ void appendPanelControls(std::vector<Control>& c) {
     c.push_back(onPage(2, -6, K::pageSwitch, 0, 1120, 187, 64, 31, "Close Settings"));
     c.push_back(onArtwork(8, K::choice, 1, 1116, 525, 129, 33,
                           "32-bit float: disable integer-target dither; export format is set in your DAW"));
+    // Appended after the original table so that every earlier index keeps its meaning;
+    // it is therefore also the last control in focus order.
+    c.push_back(onArtwork(6, K::drag, 0, ceilingField.x, ceilingField.y, ceilingField.w, ceilingField.h,
+                          "Output Ceiling: -30 to 0 dB; drag, wheel, arrows or double-click reset"));
 }
 
 } // namespace norvik

@@ -63,6 +63,18 @@ int titaniumLitSegments(double level, bool attenuation);
 // but draws its border, top highlight and label in muted colours.
 void pushButton(Canvas& canvas, Rect r, const std::string& label, bool active, bool dimmed = false);
 
+// Label colour of an inactive push-button.
+inline constexpr std::uint32_t pushButtonInk = 0xffe8e7deu;
+
+// Which ends of an arrow label's arrow carry a head.
+enum class ArrowHeads { forward, both };
+
+// Label "from", arrow, "to", centred in r; the letters are set at text size `size`. The
+// arrow is drawn from lines, not set as a glyph, so the label reads the same in every
+// face, also in one without arrow characters (which would show a missing-glyph box).
+void arrowLabel(Canvas& canvas, Rect r, const std::string& from, const std::string& to, float size,
+                std::uint32_t colour, ArrowHeads heads);
+
 // Rotary knob centred on (cx, cy) with a value arc and a pointer for a normalised value,
 // limited to 0 ... 1 like the fader's (NaN reads as 0). The pointer turns clockwise from
 // 135 degrees at 0 to 405 degrees at 1.

@@ -96,10 +96,21 @@ void drawAttenuationSection(const Surface& surface, Canvas& canvas) {
     canvas.text(ms, {857.0f, 628.0f, 78.0f, 15.0f}, 10.0f, engraving, false, alignCentre);
 }
 
+// The Output Ceiling between the plate's title and the meter wells, where the input
+// plate shows its peak read-outs: the caption, then the value in a read-out box.
+void drawCeiling(const Surface& surface, Canvas& canvas) {
+    static const std::string caption = "CEILING";
+    canvas.text(caption, {1340.0f, 209.0f, 60.0f, 21.0f}, 11.0f, engraving, false, alignRight);
+    const Rect field{1406.0f, 208.0f, 96.0f, 22.0f};
+    paint::readoutBox(canvas, field);
+    canvas.text(paint::formatReadout(rawOf(surface, ambrel::Parameter::outputCeiling) / 100.0, 2) + " dB", field,
+                14.0f, accent, false, alignCentre);
+}
+
 void drawOutputSection(const Surface& surface, Canvas& canvas) {
     static const std::string a = "A";
     static const std::string b = "B";
-    static const std::string copy = "A\u2194B";
+    drawCeiling(surface, canvas);
     for (int c = 0; c < 2; ++c) {
         const auto fc = static_cast<float>(c);
         const auto i = static_cast<std::size_t>(firstOutputMeter + c);
@@ -117,7 +128,10 @@ void drawOutputSection(const Surface& surface, Canvas& canvas) {
     canvas.arc({1355.0f, 612.0f, 15.0f, 12.0f}, 110.0f, 300.0f, accent, 2.0f);
     paint::pushButton(canvas, {1381.0f, 594.0f, 36.0f, 48.0f}, a, surface.snapshotSlot == 0);
     paint::pushButton(canvas, {1420.0f, 594.0f, 36.0f, 48.0f}, b, surface.snapshotSlot == 1);
-    paint::pushButton(canvas, {1459.0f, 594.0f, 68.0f, 48.0f}, copy, false);
+    // "A <-> B", the copy between the slots; never active.
+    constexpr Rect copy{1459.0f, 594.0f, 68.0f, 48.0f};
+    paint::pushButton(canvas, copy, std::string(), false);
+    paint::arrowLabel(canvas, copy, a, b, 14.0f, paint::pushButtonInk, paint::ArrowHeads::both);
 }
 
 } // namespace norvik::procedural

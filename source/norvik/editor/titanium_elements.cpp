@@ -23,7 +23,7 @@ void titaniumButton(Canvas& canvas, Rect r, const std::string& label, bool activ
         canvas.box({r.x + 2.0f, r.y + 2.0f, r.w - 4.0f, r.h - 4.0f}, 2.0f, 0x335fb3ecu, 0x112c6f9cu, titaniumAccent);
         canvas.line(r.x + 3.0f, r.y + 3.0f, r.x + r.w - 3.0f, r.y + 3.0f, titaniumInk, 1.0f);
     }
-    canvas.text(label, r, 19.0f, labelColour, false, alignCentre);
+    canvas.text(label, r, titaniumButtonLabelSize, labelColour, false, alignCentre);
 }
 
 void titaniumSelectorLabel(Canvas& canvas, Rect r, const std::string& label) {

@@ -25,6 +25,12 @@ inline constexpr std::uint32_t titaniumInk = 0xfff5faffu;    // read-outs, label
 inline constexpr std::uint32_t titaniumAccent = 0xffd4efffu;  // active labels, pointers, chevrons
 
 inline constexpr float titaniumReadoutSize = 22.0f;
+inline constexpr float titaniumButtonLabelSize = 19.0f;
+
+// The Output Ceiling's read-out is narrow: "-30.00" fits it at this size also in the wider
+// faces that stand in for the panel font (GDI+ pads a measured string by a sixth of its
+// size on each side).
+inline constexpr float titaniumCeilingReadoutSize = 17.0f;
 
 // Dark read-out field over r with its text centred.
 void titaniumReadout(Canvas& canvas, Rect r, const std::string& text, float size = titaniumReadoutSize);

@@ -30,7 +30,7 @@ struct Layer {
 std::span<const Layer> inputAndEqLayers();           // 1 ... 14
 std::span<const Layer> thresholdAndReleaseLayers();  // 20 ... 25
 std::span<const Layer> ditherAndSettingsLayers();    // 30 ... 43
-std::span<const Layer> outputLayers();               // 50 ... 52
+std::span<const Layer> outputLayers();               // 50 ... 53
 
 // Pixel row, out of 445, of a meter's hold line: -1 below -48 dBFS (no line), else
 // the integer part of 445 times the hold's place on the -48 ... 0 dB scale. NaN has no line.

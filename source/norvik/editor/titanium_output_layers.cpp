@@ -1,7 +1,9 @@
 // Artwork layers of the OUTPUT plate: the output meters, their read-outs, the input
-// link and the A/B snapshot buttons.
+// link and the A/B snapshot buttons, and the Output Ceiling read-out.
 
+#include "norvik/editor/control_table.h"
 #include "norvik/editor/painters.h"
+#include "norvik/editor/panel_readings.h"
 #include "norvik/editor/readout_format.h"
 #include "norvik/editor/surface.h"
 #include "norvik/editor/titanium_elements.h"
@@ -56,14 +58,34 @@ void paintSnapshots(const Surface& s, int, Canvas& c) {
     c.arc({1509.0f, 800.0f, 17.0f, 11.0f}, 110.0f, 290.0f, titaniumInk, 2.0f);
     titaniumButton(c, {1540.0f, 790.0f, 45.0f, 47.0f}, "A", s.snapshotSlot == 0);
     titaniumButton(c, {1592.0f, 790.0f, 47.0f, 47.0f}, "B", s.snapshotSlot == 1);
-    // "A", RIGHTWARDS ARROW (UTF-8), "B": copy the current slot to the other.
-    titaniumButton(c, {1645.0f, 790.0f, 55.0f, 47.0f}, "A\xE2\x86\x92" "B", false);
+    // "A -> B": copy the current slot to the other. Never active, so in white.
+    constexpr Rect copy{1645.0f, 790.0f, 55.0f, 47.0f};
+    titaniumButton(c, copy, "", false);
+    arrowLabel(c, copy, "A", "B", titaniumButtonLabelSize, titaniumInk, ArrowHeads::forward);
 }
 
-constexpr std::array<Layer, 3> layers = {{
+// ---- 53: Output Ceiling read-out ------------------------------------------------------------
+
+void ceilingKey(const Surface& s, int, LayerHash& key) {
+    key.add(s.legacyValues[ambrel::index(ambrel::Parameter::outputCeiling)]);
+}
+
+// Raw hundredths of a dB with 2 decimals, as the threshold's read-out; the field is
+// narrow, so the unit is engraved below it on the artwork, as under the output levels.
+void paintCeiling(const Surface& s, int, Canvas& c) {
+    const double db = legacyRaw(s, ambrel::Parameter::outputCeiling) / 100.0;
+    titaniumReadout(c, ceilingField, formatReadout(db, 2), titaniumCeilingReadoutSize);
+}
+
+constexpr std::array<Layer, 4> layers = {{
     {50, {1522.0f, 239.0f, 120.0f, 465.0f}, 0, outputMeterKey, paintOutputMeters},
     {51, {1499.0f, 712.0f, 185.0f, 42.0f}, 0, outputReadoutKey, paintOutputReadouts},
     {52, {1488.0f, 787.0f, 216.0f, 54.0f}, 0, snapshotKey, paintSnapshots},
+    // A layer restores its rectangle grown by 2 device pixels, up to 3 artwork pixels in the
+    // smallest window: the field keeps that far from layer 50 (which ends at x 1642), and
+    // this layer as far from the meter column's lit segments (which end at x 1632).
+    {53, {ceilingField.x - 1.0f, ceilingField.y - 2.0f, ceilingField.w + 2.0f, ceilingField.h + 4.0f}, 0, ceilingKey,
+     paintCeiling},
 }};
 
 } // namespace

@@ -31,8 +31,10 @@ TEST_F(LinuxEditorFrames, ShowsThePanelAsTheSnapshotDrawsIt) {
     setFormat();
     setValue(0, 0.3);  // threshold
     setValue(1, 0.3);
+    setValue(6, 0.95);  // output ceiling
     ASSERT_EQ(attach(), kResultOk);
-    expectSnapshot("--artwork '" NORVIK_RESOURCE_DIR "' --rate 44100 --set 0=0.3 --set 1=0.3", "linux_view_panel.png");
+    expectSnapshot("--artwork '" NORVIK_RESOURCE_DIR "' --rate 44100 --set 0=0.3 --set 1=0.3 --set 6=0.95",
+                   "linux_view_panel.png");
 }
 
 // The bundle without its Contents/Resources: the procedural panel.
