@@ -8,6 +8,7 @@
 
 #include "norvik/editor/painters.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -114,7 +115,8 @@ void ceilingCaption(Canvas& canvas) {
 
 void unitCaptions(Canvas& canvas) {
     // Trims, output levels and the ceiling print bare numbers: their unit is engraved below.
-    for (const std::size_t field : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}, ceilingReadout}) {
+    constexpr std::array<std::size_t, 5> bareNumbers = {0, 1, 5, 6, ceilingReadout};
+    for (const std::size_t field : bareNumbers) {
         const Rect r = readoutFields[field];
         engrave(canvas, "dB", {r.x, r.y + r.h + 4.0f, r.w, 18.0f}, 13.0f, alignCentre);
     }

@@ -81,9 +81,9 @@ constexpr std::array<Layer, 4> layers = {{
     {50, {1522.0f, 239.0f, 120.0f, 465.0f}, 0, outputMeterKey, paintOutputMeters},
     {51, {1499.0f, 712.0f, 185.0f, 42.0f}, 0, outputReadoutKey, paintOutputReadouts},
     {52, {1488.0f, 787.0f, 216.0f, 54.0f}, 0, snapshotKey, paintSnapshots},
-    // A layer restores its rectangle grown by 2 device pixels, up to 3 artwork pixels in the
-    // smallest window: the field keeps that far from layer 50 (which ends at x 1642), and
-    // this layer as far from the meter column's lit segments (which end at x 1632).
+    // A layer restores its rectangle grown by 2 device pixels, 3 artwork pixels in a window
+    // of 1200 x 600: the field keeps that far from layer 50 (which ends at x 1642), and this
+    // layer as far from the meter column's lit segments (which end at x 1632).
     {53, {ceilingField.x - 1.0f, ceilingField.y - 2.0f, ceilingField.w + 2.0f, ceilingField.h + 4.0f}, 0, ceilingKey,
      paintCeiling},
 }};
