@@ -13,35 +13,6 @@ namespace norvikrender {
 
 namespace {
 
-struct Identity {
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-// The identity of the file path leads to (through symbolic links), if it exists.
-std::optional<Identity> identityOf(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    // No access asked for: only the file's information is read. Folders need the backup flag.
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(handle, &information) != 0;
-    CloseHandle(handle);
-    if (!known)
-        return std::nullopt;
-    return Identity{information.dwVolumeSerialNumber,
-                    std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
-#else
-    struct stat status{};
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return Identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-#endif
-}
-
 bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
 #if defined(_WIN32)
     // Windows file names ignore case.
@@ -60,16 +31,43 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 } // namespace
 
+std::optional<FileVersion> fileVersion(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    // No access asked for: only the file's information is read. Folders need the backup flag.
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    const auto high = [](DWORD upper, DWORD lower) { return std::uint64_t{upper} << 32 | lower; };
+    return FileVersion{information.dwVolumeSerialNumber, high(information.nFileIndexHigh, information.nFileIndexLow),
+                       high(information.nFileSizeHigh, information.nFileSizeLow),
+                       static_cast<std::int64_t>(high(information.ftLastWriteTime.dwHighDateTime,
+                                                      information.ftLastWriteTime.dwLowDateTime))};
+#else
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileVersion{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                       static_cast<std::uint64_t>(status.st_size),
+                       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+#endif
+}
+
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const auto first = identityOf(a);
-    const auto second = identityOf(b);
+    const auto first = fileVersion(a);
+    const auto second = fileVersion(b);
     if (first || second)
-        return first && second && *first == *second;
+        return first && second && first->sameFileAs(*second);
     if (!a.has_filename() || !b.has_filename() || !sameName(a.filename(), b.filename()))
         return false;
-    const auto firstFolder = identityOf(folderOf(a));
-    const auto secondFolder = identityOf(folderOf(b));
-    return firstFolder && secondFolder && *firstFolder == *secondFolder;
+    const auto firstFolder = fileVersion(folderOf(a));
+    const auto secondFolder = fileVersion(folderOf(b));
+    return firstFolder && secondFolder && firstFolder->sameFileAs(*secondFolder);
 }
 
 } // namespace norvikrender

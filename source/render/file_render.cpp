@@ -2,6 +2,7 @@
 
 #include "render/demo_signal.h"
 #include "render/excerpt_render.h"
+#include "render/input_file.h"
 #include "render/parameter_catalog.h"
 #include "render/pending_file.h"
 #include "render/render_command.h"
@@ -84,8 +85,11 @@ private:
     }
     FileOutcome& stop() { return fail(exitInterrupted, "interrupted; no output written"); }
 
-    // A new reader at the input's start (the file opened again, or the demo restarted).
-    std::unique_ptr<AudioReader> reopen(std::string& error) const;
+    // A reader at the input's start: the demo restarted, or the file as first opened,
+    // rewound once it is known to be unchanged; nullptr with code and error set.
+    std::unique_ptr<AudioReader> reopen(int& code, std::string& error);
+    // False with the reason in error when INPUT changed since it was opened.
+    bool inputUnchanged(std::string& error) const;
     // A plug-in instance with the loaded preset applied; nullptr with code and error set.
     std::unique_ptr<PluginHost> instance(int& code, std::string& error) const;
     // Runs the plug-in over reader into sink with these settings; exit code, error set.
@@ -110,7 +114,7 @@ private:
     FileOutcome outcome;
 
     bool demo = false;
-    std::unique_ptr<AudioReader> reader;
+    std::unique_ptr<InputFile> input;       // INPUT, opened once for every read of it
     std::unique_ptr<DemoReader> demoSource; // the prepared demo, restarted for every read
     AudioFileInfo info;
     AudioFormat outputFormat;
@@ -125,10 +129,23 @@ private:
     PluginHost* producer = nullptr;             // that render's instance, for --save-preset
 };
 
-std::unique_ptr<AudioReader> FileRender::reopen(std::string& error) const {
+std::unique_ptr<AudioReader> FileRender::reopen(int& code, std::string& error) {
     if (demo)
         return demoSource->restarted();
-    return openAudioReader(task.input, error);
+    code = exitFailed;
+    if (!inputUnchanged(error))
+        return nullptr;
+    auto source = input->fromStart(error);
+    if (!source)
+        error = "cannot read " + quoted(task.input) + ": " + error + "; no output written";
+    return source;
+}
+
+bool FileRender::inputUnchanged(std::string& error) const {
+    if (demo || input->unchanged(error))
+        return true;
+    error = "cannot read " + quoted(task.input) + ": " + error + "; no output written";
+    return false;
 }
 
 std::unique_ptr<PluginHost> FileRender::instance(int& code, std::string& error) const {
@@ -209,11 +226,10 @@ bool FileRender::limiterSettings(const LimiterSetting& setting, std::vector<Para
 }
 
 int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowLufs, std::string& error) {
-    auto source = reopen(error);
-    if (!source) {
-        error = "cannot read " + quoted(task.input) + ": " + error;
-        return exitBadInput;
-    }
+    int code = exitDone;
+    auto source = reopen(code, error);
+    if (!source)
+        return code;
     // A window's loudness is the mean of its short-term halves' (ungated: the mean power).
     static_assert(excerptSeconds == 2 * LoudnessMeter::shortTermSeconds);
     const auto half = static_cast<std::int64_t>(std::llround(LoudnessMeter::shortTermSeconds * info.sampleRate));
@@ -283,11 +299,9 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             passCode = exitPlugin;
             return std::nullopt;
         }
-        auto source = reopen(passError);
-        if (!source) {
-            passCode = exitBadInput;
+        auto source = reopen(passCode, passError);
+        if (!source)
             return std::nullopt;
-        }
         std::unique_ptr<ExcerptSink> sink;
         if (report.plan.wholeFile) {
             sink = std::make_unique<ExcerptSink>(info.sampleRate, info.channels);
@@ -333,11 +347,10 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         LimiterSetting applied;
         if (!limiterSettings(setting, settings, applied, error))
             return exitPlugin;
-        auto source = reopen(error);
-        if (!source) {
-            error = "cannot read " + quoted(task.input) + ": " + error;
-            return exitBadInput;
-        }
+        int code = exitDone;
+        auto source = reopen(code, error);
+        if (!source)
+            return code;
         auto writer = createAudioWriter(output->descriptor(), info.sampleRate, info.channels, outputFormat, error);
         if (!writer) {
             error = "cannot write " + quoted(task.output) + ": " + error;
@@ -347,7 +360,7 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         SignalMeters outputMeters(info.sampleRate, info.channels,
                                   {.peaks = true, .loudness = true, .range = reported().range});
         FileSink sink(*writer, outputMeters);
-        const int code =
+        code =
             renderWith(settings, *source, sink, nullptr, "rendering", options.compensateLatency, stats, error, &className);
         if (code != exitDone)
             return code;
@@ -368,6 +381,9 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
             break;
         setting = corrected;
     }
+    // The last read must have been of the file as first opened too.
+    if (!inputUnchanged(error))
+        return exitFailed;
     {
         const auto calls = catalogHost->mainThreadCalls();
         for (const auto& applied : lastSettings) {
@@ -395,10 +411,10 @@ FileOutcome FileRender::run() {
         info = DemoReader::describe(demoSampleRate, options.demoSeconds);
         sourceName = "built-in demo";
     } else {
-        reader = openAudioReader(task.input, error);
-        if (!reader)
+        input = InputFile::open(task.input, error);
+        if (!input)
             return fail(exitBadInput, "cannot read " + quoted(task.input) + ": " + error);
-        info = reader->info();
+        info = input->info();
         sourceName = norvikhost::pathText(task.input);
     }
     if (info.channels < 1 || info.channels > 2)
@@ -458,7 +474,6 @@ FileOutcome FileRender::run() {
         demoSource = DemoReader::prepare(demoSampleRate, options.demoSeconds, setup.cancel);
         if (!demoSource)
             return stop();
-        reader = demoSource->restarted();
     }
     if (interrupted())
         return stop();
@@ -466,7 +481,6 @@ FileOutcome FileRender::run() {
     RenderStats stats;
     std::string className;
     if (options.targetLufs) {
-        reader.reset(); // every phase opens the input afresh
         code = renderToTarget(output, stats, className, error);
         if (code == exitInterrupted || interrupted())
             return stop();
@@ -479,8 +493,11 @@ FileOutcome FileRender::run() {
         SignalMeters inputMeters(info.sampleRate, info.channels, reported());
         SignalMeters outputMeters(info.sampleRate, info.channels, reported());
         FileSink sink(*writer, outputMeters);
+        auto source = reopen(code, error);
+        if (!source)
+            return fail(code, error);
         // The instance the settings were resolved on renders.
-        code = renderWith(userSettings, *reader, sink, &inputMeters, "rendering", options.compensateLatency, stats,
+        code = renderWith(userSettings, *source, sink, &inputMeters, "rendering", options.compensateLatency, stats,
                           error, &className, catalogHost.get());
         if (code == exitInterrupted)
             return stop();
@@ -502,7 +519,8 @@ FileOutcome FileRender::run() {
     }
     if (interrupted())
         return stop();
-    if (!output->commit(error) || (preset && !preset->commit(error)))
+    // The preset and the audio replace their targets together or not at all.
+    if (!(preset ? commitTogether(*preset, *output, error) : output->commit(error)))
         return fail(exitFailed, error);
 
     SummaryFacts facts;

@@ -225,7 +225,9 @@ TEST(RenderCommand, AllocationsDoNotGrowWithTheLength) {
     auto allocations = [&](std::size_t chunks) {
         writeAudio(folder / "in.wav", testSignal(44100, 1, chunks * 16384));
         norvik::testing::AllocationCounter counter;
-        const auto result = runRender(withProbe({"--block-size", "256", text(folder / "in.wav"), text(folder / "out.wav")}));
+        // A new output each time: replacing a file takes a few allocations more than making one.
+        const std::string output = text(folder / ("out-" + std::to_string(chunks) + ".wav"));
+        const auto result = runRender(withProbe({"--block-size", "256", text(folder / "in.wav"), output}));
         EXPECT_EQ(result.code, 0) << result.err;
         return static_cast<std::int64_t>(counter.count());
     };
