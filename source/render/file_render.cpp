@@ -195,7 +195,11 @@ int FileRender::renderWith(const std::vector<ParameterSetting>& settings, AudioR
     case RenderOutcome::done: break;
     case RenderOutcome::cancelled: return exitInterrupted;
     case RenderOutcome::refused: return exitPlugin;
-    case RenderOutcome::failed: error += "; no output written"; return exitFailed;
+    case RenderOutcome::failed:
+        if (!inputUnchanged(error))
+            return exitFailed;
+        error += "; no output written";
+        return exitFailed;
     }
     if (className)
         *className = plugin->className();
@@ -246,6 +250,9 @@ int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowL
         const std::int64_t want = std::min({chunkFrames, total - read, half - inHalf});
         const std::int64_t got = source->read(block.data(), want);
         if (got != want) {
+            // A file that was changed under the render says so rather than look truncated.
+            if (!inputUnchanged(error))
+                return exitFailed;
             error = "cannot read " + (demo ? sourceName : quoted(task.input)) +
                     (got < 0 ? ": a read error after " : ": it ends after ") +
                     std::to_string(read + std::max<std::int64_t>(got, 0)) + " of the " + std::to_string(total) +

@@ -1,17 +1,23 @@
 // Ctrl-C and SIGTERM stop the real render program in any phase: it exits with 130 soon
-// after the signal and leaves no file. Linux only: the test sends POSIX signals.
+// after the signal and leaves no file; SIGKILL, which it cannot answer, leaves no file
+// either. Linux only: the test sends POSIX signals.
 #if !defined(_WIN32)
 
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -45,12 +51,29 @@ int waitFor(pid_t pid, std::chrono::seconds limit) {
     return -1;
 }
 
-bool holdsTemporaryFile(const ScratchFolder& folder) {
-    for (const auto& name : folder.entries()) {
-        if (name.find(".partial-") != std::string::npos)
-            return true;
+// How many files the render is writing in folder: named temporary files there, and files
+// without a name that the process holds open (/proc shows them in their folder as
+// "#inode (deleted)").
+int filesBeingWritten(pid_t pid, const std::filesystem::path& folder) {
+    int count = 0;
+    for (const auto& name : ScratchFolder::entriesOf(folder))
+        count += name.find(".partial-") != std::string::npos ? 1 : 0;
+    const std::string prefix = text(folder) + "/#";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code gone;
+        const std::string target = text(std::filesystem::read_symlink(entry.path(), gone));
+        count += !gone && target.rfind(prefix, 0) == 0 ? 1 : 0;
     }
-    return false;
+    return count;
+}
+
+// Waits up to 20 s for the render to write count files in folder.
+bool started(pid_t pid, const std::filesystem::path& folder, int count = 1) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (filesBeingWritten(pid, folder) < count && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    return filesBeingWritten(pid, folder) >= count;
 }
 
 struct StopCase {
@@ -88,10 +111,7 @@ TEST(Interrupt, StopsEveryPhaseAndLeavesNoFile) {
         arguments.push_back(text(folder / "out.wav"));
         const pid_t pid = start(arguments);
         ASSERT_GT(pid, 0);
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!holdsTemporaryFile(folder) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(holdsTemporaryFile(folder)) << c.phase << ": the render never started";
+        ASSERT_TRUE(started(pid, folder.path())) << c.phase << ": the render never started";
         std::this_thread::sleep_for(c.after);
         ASSERT_EQ(kill(pid, c.signal), 0);
         EXPECT_EQ(waitFor(pid, 20s), 130) << c.phase << " with signal " << c.signal;
@@ -115,20 +135,37 @@ TEST(Interrupt, StopsEveryJobOfABatch) {
     arguments.insert(arguments.end(), {"--out-dir", text(folder / "out")});
     const pid_t pid = start(arguments);
     ASSERT_GT(pid, 0);
-    auto temporaries = [&] {
-        int count = 0;
-        for (const auto& name : ScratchFolder::entriesOf(folder / "out"))
-            count += name.find(".partial-") != std::string::npos ? 1 : 0;
-        return count;
-    };
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (temporaries() < 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(temporaries(), 2) << "the jobs never started";
+    ASSERT_TRUE(started(pid, folder / "out", 2)) << "the jobs never started";
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_EQ(waitFor(pid, 20s), 130);
     EXPECT_TRUE(ScratchFolder::entriesOf(folder / "out").empty());
+}
+
+// A render killed outright while it writes, as an out-of-memory kill or a power cut would
+// end it, leaves nothing where the file system can make files without a name.
+TEST(Interrupt, AKilledRenderLeavesNoFile) {
+    ScratchFolder folder;
+    const int probe = open(folder.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system of " << text(folder.path()) << " makes no nameless files";
+    close(probe);
+    Audio input = testSignal(44100, 2, 180 * 44100);
+    input.format.sample = norvikrender::SampleFormat::pcm16;
+    writeAudio(folder / "in.wav", input);
+    std::ofstream(folder / "out.wav") << "keep me";
+    const pid_t pid = start({"--quiet", "--set", "HARD / SOFT=soft", "--set", "Dynamics oversampling=2", "--save-preset",
+                             text(folder / "p.vstpreset"), text(folder / "in.wav"), text(folder / "out.wav")});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(started(pid, folder.path(), 2)) << "the render never started";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(waitFor(pid, 20s), 1000 + SIGKILL);
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"in.wav", "out.wav"}));
+    std::ifstream kept(folder / "out.wav");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep me");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "render_test_support.h"
 
+#include "render/file_render.h"
 #include "render/render_command.h"
+#include "render/render_options.h"
 
 #include "host/shared_library.h"
 
@@ -110,6 +112,28 @@ CommandResult runRender(const std::vector<std::string>& arguments) {
     result.code = norvikrender::runRenderCommand(arguments, environment);
     result.out = out.str();
     result.err = err.str();
+    return result;
+}
+
+CommandResult renderWithHook(const std::vector<std::string>& arguments,
+                             const std::function<void(const norvikrender::ProgressPoint&)>& hook) {
+    norvikrender::RenderOptions options;
+    CommandResult result;
+    if (!norvikrender::parseRenderOptions(arguments, options, result.err)) {
+        ADD_FAILURE() << result.err;
+        return result;
+    }
+    EXPECT_TRUE(options.modulePath && !options.loadPreset && !options.outDir) << "not for these arguments";
+    norvikrender::ModuleSource module(options.modulePath.value_or(productModule()));
+    const norvikrender::CommandSetup setup{options, module, nullptr, nullptr, {}};
+    norvikrender::FileTask task;
+    if (!options.demo)
+        task.input = options.input;
+    task.output = options.output;
+    task.savePreset = options.savePreset;
+    const auto outcome = norvikrender::renderFile(setup, task, hook);
+    result.code = outcome.code;
+    result.err = outcome.error;
     return result;
 }
 

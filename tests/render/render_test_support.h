@@ -1,8 +1,10 @@
 #pragma once
 
 #include "render/audio_file.h"
+#include "render/progress_bar.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,13 @@ struct CommandResult {
 
 // Runs the render command in-process with these arguments (the program folder is buildRoot()).
 CommandResult runRender(const std::vector<std::string>& arguments);
+
+// Renders one file as the command would for these arguments (INPUT OUTPUT or --demo, with
+// --module; no --load-preset, no batch), calling hook at every progress point on the
+// rendering thread: a test's way to act at a given moment of a render. err holds the
+// outcome's error.
+CommandResult renderWithHook(const std::vector<std::string>& arguments,
+                             const std::function<void(const norvikrender::ProgressPoint&)>& hook);
 
 std::string text(const std::filesystem::path& path);
 
