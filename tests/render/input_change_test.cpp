@@ -48,11 +48,12 @@ TEST(InputChange, FailsWhenInputChangesDuringATargetRender) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::copy_file(folder / "stereo.wav", folder / "in.wav",
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Removed first: mingw's copy_file cannot overwrite.
+        std::filesystem::remove(folder / "in.wav");
+        std::filesystem::remove(folder / "new.wav");
+        std::filesystem::copy_file(folder / "stereo.wav", folder / "in.wav");
         if (c.replacement)
-            std::filesystem::copy_file(folder / c.replacement, folder / "new.wav",
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(folder / c.replacement, folder / "new.wav");
         std::ofstream(folder / "out.wav") << "keep me";
         const auto before = folder.entries();
         bool changed = false;

@@ -4,6 +4,8 @@
 // the audio are committed together or not at all.
 #include "render_test_support.h"
 
+#include "render/file_kind.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,11 +44,8 @@ struct EntryCase {
 TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
     ScratchFolder folder;
     writeAudio(folder / "in.wav", testSignal(48000, 2, 300));
-    std::filesystem::create_directory(folder / "sub");
-    std::vector<EntryCase> cases = {{"a folder through a link", folder / "sub-link", "a folder"}};
 #if defined(_WIN32)
-    std::filesystem::create_directory_symlink(folder / "sub", folder / "sub-link");
-    cases = {
+    const EntryCase cases[] = {
         {"NUL", "NUL", "a device"},
         {"nul.wav in a folder", folder / "nul.wav", "a device"},
         {"CON", "CON", "a device"},
@@ -54,7 +53,9 @@ TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
         {"a preset to NUL", "NUL", "a device", true},
     };
 #else
+    std::filesystem::create_directory(folder / "sub");
     std::filesystem::create_directory_symlink("sub", folder / "sub-link");
+    std::vector<EntryCase> cases = {{"a folder through a link", folder / "sub-link", "a folder"}};
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
     std::filesystem::create_symlink("fifo", folder / "fifo-link");
     std::filesystem::create_symlink("none.wav", folder / "dangling");
@@ -76,10 +77,12 @@ TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {text(folder / "in.wav")};
-        if (c.asPreset)
-            arguments.insert(arguments.begin(), {"--save-preset", text(c.entry)}), arguments.push_back(text(folder / "out.wav"));
-        else
+        if (c.asPreset) {
+            arguments.insert(arguments.begin(), {"--save-preset", text(c.entry)});
+            arguments.push_back(text(folder / "out.wav"));
+        } else {
             arguments.push_back(text(c.entry));
+        }
         const auto result = runRender(withProbe(arguments));
         EXPECT_EQ(result.code, 2) << result.err;
         EXPECT_NE(result.err.find(std::string(" is ") + c.is + ", not a regular file"), std::string::npos) << result.err;
@@ -97,18 +100,34 @@ TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "fifo-link"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
-#endif
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "sub-link"));
+#endif
 
+#if !defined(_WIN32)
     // A link to a regular file is replaced by the render; the file behind it stays.
     std::ofstream(folder / "real.wav") << "behind the link";
-    std::error_code linked;
-    std::filesystem::create_symlink(folder / "real.wav", folder / "link.wav", linked);
-    if (!linked) {
-        ASSERT_EQ(runRender(withProbe({"--quiet", text(folder / "in.wav"), text(folder / "link.wav")})).code, 0);
-        EXPECT_FALSE(std::filesystem::is_symlink(folder / "link.wav"));
-        EXPECT_EQ(readAudio(folder / "link.wav").frames(), 300u);
-        EXPECT_EQ(fileBytes(folder / "real.wav"), "behind the link");
+    std::filesystem::create_symlink("real.wav", folder / "link.wav");
+    ASSERT_EQ(runRender(withProbe({"--quiet", text(folder / "in.wav"), text(folder / "link.wav")})).code, 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link.wav"));
+    EXPECT_EQ(readAudio(folder / "link.wav").frames(), 300u);
+    EXPECT_EQ(fileBytes(folder / "real.wav"), "behind the link");
+#endif
+}
+
+// The names Windows keeps for devices, whatever the extension, case or trailing spaces, and
+// names that only look like them.
+TEST(OutputTarget, KnowsTheNamesWindowsKeepsForDevices) {
+    const std::pair<const char*, bool> names[] = {
+        {"NUL", true},         {"nul.wav", true},   {"Con", true},          {"aux.tar.gz", true},
+        {"PRN ", true},        {"com1", true},      {"COM9.wav", true},     {"lpt0.wav", true},
+        {"conin$", true},      {"CONOUT$.txt", true}, {"LPT\u00b9.wav", true}, {"nul:stream", true},
+        {"nullity.wav", false}, {"con2.wav", false}, {"com10.wav", false},  {"xnul.wav", false},
+        {"lpt.wav", false},    {".nul", false},     {"com\u00b4.wav", false}, {"out.wav", false},
+    };
+    for (const auto& [name, device] : names) {
+        const std::string spelt = name;
+        EXPECT_EQ(norvikrender::windowsDeviceName(std::filesystem::path(std::u8string(spelt.begin(), spelt.end()))), device)
+            << name;
     }
 }
 

@@ -305,6 +305,32 @@ TEST(PendingFile, KeepsTheModeOfTheFileItReplaces) {
 }
 #endif
 
+#if defined(_WIN32)
+// On Windows the attributes that describe a file (hidden, system, not indexed) stay with
+// the file that replaces it.
+TEST(PendingFile, KeepsTheAttributesOfTheFileItReplaces) {
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}, DWORD{0}}) {
+        SCOPED_TRACE(attributes);
+        ScratchFolder folder;
+        const auto target = folder / "out.wav";
+        std::ofstream(target) << "old";
+        if (attributes) {
+            ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+        }
+        if ((GetFileAttributesW(target.c_str()) & attributes) != attributes)
+            continue; // an attribute this file system does not keep (Wine keeps no "not indexed")
+        std::string error;
+        auto file = PendingFile::create(target, error);
+        ASSERT_TRUE(file) << error;
+        ASSERT_TRUE(file->writeAll(std::string("new")));
+        ASSERT_TRUE(file->commit(error)) << error;
+        const DWORD kept = GetFileAttributesW(target.c_str());
+        EXPECT_EQ(kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED), attributes);
+        EXPECT_EQ(fileBytes(target), "new");
+    }
+}
+#endif
+
 // The names earlier versions used (process ID and a counter) hold planted links and
 // files: a whole render goes round them, writes its output and leaves them as they were.
 TEST(PendingFile, ARenderNeverWritesThroughPlantedNames) {
