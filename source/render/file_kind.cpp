@@ -23,7 +23,7 @@ FileKindInfo kindOfStatus(const struct stat& status) {
     case S_IFBLK: return {FileKind::other, "a block device"};
     case S_IFIFO: return {FileKind::other, "a FIFO"};
     case S_IFSOCK: return {FileKind::other, "a socket"};
-    default: return {FileKind::other, "not a regular file"};
+    default: return {FileKind::other, "an entry of an unknown kind"};
     }
 }
 #endif
@@ -66,7 +66,7 @@ FileKindInfo fileKind(const std::filesystem::path& path) {
         const DWORD code = GetLastError();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
                    ? FileKindInfo{}
-                   : FileKindInfo{FileKind::other, "not a regular file"};
+                   : FileKindInfo{FileKind::other, "an entry the system does not let the renderer examine"};
     }
     // What the path leads to, through links: devices and pipes answer with their own type.
     const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -85,7 +85,7 @@ FileKindInfo fileKind(const std::filesystem::path& path) {
     case FILE_TYPE_CHAR: return {FileKind::other, "a device"};
     case FILE_TYPE_PIPE: return {FileKind::other, "a pipe"};
     case FILE_TYPE_DISK: break;
-    default: return {FileKind::other, "not a regular file"};
+    default: return {FileKind::other, "an entry of an unknown kind"};
     }
     const DWORD found = known ? information.dwFileAttributes : attributes;
     return found & FILE_ATTRIBUTE_DIRECTORY ? FileKindInfo{FileKind::folder, "a folder"}
