@@ -15,7 +15,9 @@ namespace norvikrender {
 // they all read the file as first opened, whatever later takes its name; its format stays
 // the one every buffer, meter and writer of the render was made for. Between reads,
 // unchanged() tells whether the path still leads to that file as it was: a render must
-// not go on from a file that another took the place of, or that was written to.
+// not go on from a file that another took the place of, or that was written to. (On
+// Windows the C runtime opens the file without sharing its deletion, so that no other file
+// can take its name or remove it while it is open; others may still write to it.)
 class InputFile {
 public:
     // nullptr with the reason in error.

@@ -45,7 +45,8 @@ bool replaceable(const std::filesystem::path& target, const char* is, std::strin
     const FileKindInfo found = fileKind(target);
     if (found.kind == FileKind::missing || found.kind == FileKind::regular)
         return true;
-    error = norvikhost::pathText(target) + is + found.description + ", not a regular file; the renderer replaces only regular files";
+    error = norvikhost::pathText(target) + is + found.description +
+            ", not a regular file; the renderer replaces only regular files";
     return false;
 }
 
@@ -126,7 +127,8 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& ta
     if (!drawName(target, ".partial-", options.random, temporary, error,
                   [&](const std::filesystem::path& name) { return filecalls::createExclusively(name, fd); }))
         return nullptr;
-    return std::unique_ptr<PendingFile>(new PendingFile(target, std::move(temporary), fd, false, std::move(options.random)));
+    return std::unique_ptr<PendingFile>(
+        new PendingFile(target, std::move(temporary), fd, false, std::move(options.random)));
 }
 
 bool PendingFile::close() {
@@ -195,14 +197,17 @@ bool PendingFile::commit(std::string& error, bool keepPrevious) {
     if (withoutName) {
         // A target that is still missing is taken in one step that never replaces anything;
         // one that exists, or appears meanwhile, is replaced through a name of our own.
-        switch (fileKind(target).kind == FileKind::missing ? filecalls::linkNameless(fd, target) : filecalls::Made::exists) {
+        const bool missing = fileKind(target).kind == FileKind::missing;
+        switch (missing ? filecalls::linkNameless(fd, target) : filecalls::Made::exists) {
         case filecalls::Made::yes: placed = true; break;
         case filecalls::Made::exists:
             filecalls::keepAttributes(fd, target);
             if (!nameIt(error))
                 return false;
             break;
-        case filecalls::Made::failed: error = "cannot give the finished file the name " + norvikhost::pathText(target); return false;
+        case filecalls::Made::failed:
+            error = "cannot give the finished file the name " + norvikhost::pathText(target);
+            return false;
         }
     }
     if (!placed) {
@@ -215,10 +220,11 @@ bool PendingFile::commit(std::string& error, bool keepPrevious) {
         }
         if (!filecalls::replace(temporary, target)) {
             std::error_code ignored;
-            if (withoutName)
+            if (withoutName) {
+                // Its own name goes again; the file itself lives on until the descriptor closes.
                 std::filesystem::remove(temporary, ignored);
-            if (withoutName)
                 temporary.clear();
+            }
             if (!previous.empty())
                 std::filesystem::remove(previous, ignored);
             previous.clear();

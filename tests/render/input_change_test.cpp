@@ -80,7 +80,10 @@ TEST(InputChange, FailsWhenInputChangesDuringATargetRender) {
                 changed = !ec;
             });
         ASSERT_TRUE(tried) << "no phase " << c.phase;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+        // The render holds INPUT open without letting others remove or rename it.
+        EXPECT_EQ(changed, c.change == Change::writeInPlace);
+#else
         EXPECT_TRUE(changed);
 #endif
         if (changed) {
@@ -89,8 +92,7 @@ TEST(InputChange, FailsWhenInputChangesDuringATargetRender) {
             EXPECT_NE(result.err.find("no output written"), std::string::npos) << result.err;
             EXPECT_EQ(fileBytes(folder / "out.wav").substr(0, 16), "keep me");
         } else {
-            // Windows refuses to rename or remove a file the render holds open: the render
-            // goes on with the file it opened.
+            // The render goes on with the file it opened.
             EXPECT_EQ(result.code, 0) << result.err;
             const Audio written = readAudio(folder / "out.wav");
             EXPECT_EQ(written.channels, 2);
