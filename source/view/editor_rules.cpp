@@ -1,6 +1,8 @@
 #include "view/editor_rules.h"
 
 #include "norvik/dsp/extras.h"
+#include "norvik/editor/canvas.h"
+#include "norvik/editor/surface.h"
 
 #include <algorithm>
 #include <array>
@@ -39,9 +41,39 @@ float uiScaleFactor(double normalized) {
     return uiScaleFactors[static_cast<std::size_t>(index)];
 }
 
-int constrainedSide(int side, int lowest, int highest, float s, int maximum) {
-    const long lower = std::min(std::lround(static_cast<double>(lowest) * s), static_cast<long>(maximum));
-    const long upper = std::min(std::lround(static_cast<double>(highest) * s), static_cast<long>(maximum));
+std::uint32_t modelKeyCode(std::uint32_t virtualKey) {
+    switch (virtualKey) {
+    case norvik::Surface::keyTab:
+    case norvik::Surface::keyEnter:
+    case norvik::Surface::keyEscape:
+    case norvik::Surface::keySpace:
+    case norvik::Surface::keyEnd:
+    case norvik::Surface::keyHome:
+    case norvik::Surface::keyLeft:
+    case norvik::Surface::keyUp:
+    case norvik::Surface::keyRight:
+    case norvik::Surface::keyDown: return virtualKey;
+    default: return 0;
+    }
+}
+
+RequestedSize requestedSize(float s, int boundWidth, int boundHeight) {
+    const double width = norvik::logicalWidth;
+    const double height = norvik::logicalHeight;
+    // The largest scale that fits the bound, never below one pixel on either side.
+    const double fits = std::max(std::min(boundWidth / width, boundHeight / height), 1.0 / height);
+    const double shown = std::min(static_cast<double>(s), fits);
+    RequestedSize r;
+    r.width = static_cast<int>(std::clamp(std::lround(width * shown), 1L, static_cast<long>(std::max(boundWidth, 1))));
+    r.height =
+        static_cast<int>(std::clamp(std::lround(height * shown), 1L, static_cast<long>(std::max(boundHeight, 1))));
+    r.scale = shown < s ? static_cast<float>(shown) : s;
+    return r;
+}
+
+int constrainedSide(int side, int lowest, int highest, float lowScale, float highScale, int maximum) {
+    const long lower = std::min(std::lround(static_cast<double>(lowest) * lowScale), static_cast<long>(maximum));
+    const long upper = std::min(std::lround(static_cast<double>(highest) * highScale), static_cast<long>(maximum));
     if (side < lower) return static_cast<int>(lower);
     return static_cast<int>(std::min(static_cast<long>(side), upper));
 }

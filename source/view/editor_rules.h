@@ -29,10 +29,26 @@ std::uint32_t windowsKeyCode(char16_t character, std::int16_t hostKeyCode);
 // or 200 percent.
 float uiScaleFactor(double normalized);
 
-// One side of a view size kept between lowest x s and highest x s pixels (rounded)
-// and never beyond maximum. The lower limit is capped at maximum as well: at large
-// scales it would otherwise ask for a size the view refuses.
-int constrainedSide(int side, int lowest, int highest, float s, int maximum);
+// The model's key code for a Windows virtual-key code: the same number for the keys the
+// panel knows (Tab, Enter, Escape, Space, End, Home and the arrows), 0 for every other.
+std::uint32_t modelKeyCode(std::uint32_t virtualKey);
+
+// The size the view asks its host for at scale s (content scale times "UI Scale"): the
+// panel's logical size times s, rounded, and never more than bound (the work area of the
+// screen the window is on, within the largest side the view takes). A panel that would
+// not fit is shrunk as a whole, keeping its aspect ratio: scale then says at which scale
+// the panel is shown, s or less.
+struct RequestedSize {
+    int width = 0;
+    int height = 0;
+    float scale = 1.0f;
+};
+RequestedSize requestedSize(float s, int boundWidth, int boundHeight);
+
+// One side of a view size kept between lowest x lowScale and highest x highScale pixels
+// (rounded) and never beyond maximum. The lower limit is capped at maximum as well: at
+// large scales it would otherwise ask for a size the view refuses.
+int constrainedSide(int side, int lowest, int highest, float lowScale, float highScale, int maximum);
 
 // When a press of the left button is the second half of a double click. Windows decides
 // this for its windows with its default settings: the second press comes within 500 ms

@@ -39,6 +39,7 @@ void EditorView::windowAttached() {
 void EditorView::windowDetached() {
     surface_.mouseUp();
     holdUntil_ = 0;
+    usedHostKeys_.reset();
 }
 
 } // namespace ambvst

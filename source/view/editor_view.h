@@ -5,6 +5,7 @@
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 
+#include <bitset>
 #include <cstdint>
 
 namespace ambvst {
@@ -20,7 +21,15 @@ class Controller;
 // its window's events.
 //
 // The view follows three scale factors: the host's content scale (or, until the host
-// gives one, the window system's), times the "UI Scale" parameter.
+// gives one, the window system's), times the "UI Scale" parameter. Each scale asks the
+// host for the panel's size at that scale, whatever the host granted before, shrunk to
+// the work area of the screen the window is on; the panel letterboxes in whatever size
+// the host grants.
+//
+// Keys belong to the host unless the panel uses them: the arrows, Home, End, Tab and
+// Escape act on the panel's focus, Space and Enter only when that focus came from the
+// keyboard (Tab). After a click on the panel they go on to the host, whose transport
+// they usually drive.
 //
 // Everything runs on the host's user-interface thread, the controller's thread too.
 class EditorView : public Steinberg::CPluginView, public Steinberg::IPlugViewContentScaleSupport {
@@ -45,8 +54,13 @@ public:
     EditorView& operator=(const EditorView&) = delete;
 
     // IPlugView: the parts that mean the same on every window system.
+    // kResultTrue only for keys the panel used; the host keeps the others.
     Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                             Steinberg::int16 modifiers) override;
+    // kResultTrue for the release of a key whose press the panel used, kResultFalse for
+    // every other.
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultTrue; }
@@ -94,6 +108,9 @@ protected:
     virtual bool pulseRunning() const = 0;
     // Runs the repaint timer at this period.
     virtual void applyPeriod(std::uint32_t period) = 0;
+    // The size of the work area (the screen less the desktop's panels) of the screen the
+    // window, or the host's window it goes into, is on; false while neither is known.
+    virtual bool workArea(int& width, int& height) = 0;
 
     // ---- Shared behaviour the platform part calls.
     //
@@ -129,6 +146,9 @@ protected:
     void wheel(float x, float y, float notches);
     // The pointer capture was taken away: an open drag ends.
     void captureLost();
+    // A key press from the window in the model's key codes (0 for keys it does not know);
+    // shift and command are the Shift and Ctrl keys. True when the panel used it.
+    bool keyPressed(std::uint32_t code, bool shift, bool command);
 
 private:
     Controller* controller_;
@@ -144,6 +164,15 @@ private:
     std::uint64_t telemetryFrames_ = 0;
     float dpiScale_ = 1.0f;
     float uiScale_ = 1.0f;
+    // What the last size request asked for: the size, and the scale it shows the panel at
+    // (below scale_ where the work area capped it; the lower size limits follow it).
+    int requestedWidth_ = logicalWidth;
+    int requestedHeight_ = logicalHeight;
+    float shownScale_ = 1.0f;
+    // The panel's focus came from Tab, so Space and Enter act on it.
+    bool keyboardFocus_ = false;
+    // Model key codes whose press from the host (onKeyDown) the panel used.
+    std::bitset<64> usedHostKeys_;
 };
 
 } // namespace ambvst

@@ -1,6 +1,7 @@
 #include "view/editor_rules.h"
 #include "view/editor_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ambvst {
@@ -36,35 +37,54 @@ tresult PLUGIN_API EditorView::onSize(ViewRect* newSize) {
     return kResultOk;
 }
 
+// Between the limits of the scale in effect; the lower limits follow the scale the
+// panel is shown at, so that a request the work area capped is within them.
 tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
-    const int width = constrainedSide(size->getWidth(), smallestWidth, largestWidth, scale_, maximumSide);
-    const int height = constrainedSide(size->getHeight(), smallestHeight, largestHeight, scale_, maximumSide);
+    const int width =
+        constrainedSide(size->getWidth(), smallestWidth, largestWidth, shownScale_, scale_, maximumSide);
+    const int height =
+        constrainedSide(size->getHeight(), smallestHeight, largestHeight, shownScale_, scale_, maximumSide);
     size->right = size->left + width;
     size->bottom = size->top + height;
     return kResultOk;
 }
 
+// The size comes from the scale alone, never from the size the host granted last: a
+// host that answered a request with another size (its smallest window, say) would
+// otherwise shift every later request.
 tresult EditorView::resizeForScale(float s) {
     if (!std::isfinite(s) || s < lowestScale || s > highestScale) return kInvalidArgument;
-    if (s == scale_) return kResultOk;
+    int boundWidth = maximumSide;
+    int boundHeight = maximumSide;
+    if (int areaWidth = 0, areaHeight = 0; workArea(areaWidth, areaHeight) && areaWidth > 0 && areaHeight > 0) {
+        boundWidth = std::min(areaWidth, maximumSide);
+        boundHeight = std::min(areaHeight, maximumSide);
+    }
+    const RequestedSize wanted = requestedSize(s, boundWidth, boundHeight);
+    // The same scale on a screen where it needs the same size: nothing new to ask.
+    if (s == scale_ && wanted.width == requestedWidth_ && wanted.height == requestedHeight_) return kResultOk;
     surface_.mouseUp();
-    const double ratio = static_cast<double>(s) / static_cast<double>(scale_);
-    const int width = constrainedSide(static_cast<int>(std::lround(rect.getWidth() * ratio)), smallestWidth,
-                                      largestWidth, s, maximumSide);
-    const int height = constrainedSide(static_cast<int>(std::lround(rect.getHeight() * ratio)), smallestHeight,
-                                       largestHeight, s, maximumSide);
-    const float previous = scale_;
+    const float previousScale = scale_;
+    const float previousShown = shownScale_;
+    const int previousWidth = requestedWidth_;
+    const int previousHeight = requestedHeight_;
     scale_ = s;
-    ViewRect wanted{0, 0, width, height};
+    shownScale_ = wanted.scale;
+    requestedWidth_ = wanted.width;
+    requestedHeight_ = wanted.height;
+    ViewRect request{0, 0, wanted.width, wanted.height};
     if (plugFrame != nullptr) {
         // The host calls onSize itself when it agrees.
-        if (const tresult result = plugFrame->resizeView(this, &wanted); result != kResultOk) {
-            scale_ = previous;
+        if (const tresult result = plugFrame->resizeView(this, &request); result != kResultOk) {
+            scale_ = previousScale;
+            shownScale_ = previousShown;
+            requestedWidth_ = previousWidth;
+            requestedHeight_ = previousHeight;
             return result;
         }
     } else {
-        onSize(&wanted);
+        onSize(&request);
     }
     return kResultOk;
 }

@@ -1,13 +1,16 @@
 #include "view/linux/embedded_window.h"
 
 #include "view/editor_rules.h"
+#include "view/linux/screen_area.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace ambvst {
 
@@ -45,6 +48,46 @@ bool usableVisual(const xcb_screen_t* screen, xcb_visualid_t id, std::uint8_t& d
         }
     }
     return false;
+}
+
+// The monitors RandR (1.5 and later) knows, empty without them.
+std::vector<norvik::PixelRect> monitors(xcb_connection_t* connection, xcb_window_t root) {
+    std::vector<norvik::PixelRect> found;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (randr == nullptr || randr->present == 0) return found;
+    const auto version =
+        reply(xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5)) return found;
+    const auto list =
+        reply(xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+    if (!list) return found;
+    for (auto m = xcb_randr_get_monitors_monitors_iterator(list.get()); m.rem != 0; xcb_randr_monitor_info_next(&m)) {
+        found.push_back({m.data->x, m.data->y, m.data->x + m.data->width, m.data->y + m.data->height});
+    }
+    return found;
+}
+
+// A CARDINAL property of the root window: count values from index first on.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t root, const char* name,
+                                     std::uint32_t first, std::uint32_t count) {
+    const xcb_atom_t atom = internAtom(connection, name);
+    if (atom == XCB_ATOM_NONE) return {};
+    const auto r = reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_CARDINAL, first, count), nullptr));
+    if (!r || r->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(r.get()) / 4);
+}
+
+// The desktop's work area on its current desktop (_NET_WORKAREA holds x, y, width and
+// height for each desktop), when the desktop publishes one.
+std::optional<norvik::PixelRect> desktopWorkArea(xcb_connection_t* connection, xcb_window_t root) {
+    const std::vector<std::uint32_t> current = cardinals(connection, root, "_NET_CURRENT_DESKTOP", 0, 1);
+    const std::uint32_t desktop = current.empty() ? 0 : current[0];
+    const std::vector<std::uint32_t> area = cardinals(connection, root, "_NET_WORKAREA", 4 * desktop, 4);
+    if (area.size() != 4) return std::nullopt;
+    const auto at = [&](std::size_t i) { return static_cast<int>(std::min<std::uint32_t>(area[i], 1u << 30)); };
+    return norvik::PixelRect{at(0), at(1), at(0) + at(2), at(1) + at(3)};
 }
 
 bool thirtyTwoBitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
@@ -188,6 +231,26 @@ void EmbeddedWindow::resize(int width, int height) {
     const std::uint32_t size[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     xcb_flush(connection_);
+}
+
+bool EmbeddedWindow::workArea(int& width, int& height) {
+    if (broken() || parent_ == 0) return false;
+    const auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent_), nullptr));
+    if (!geometry) return false;
+    const auto centre = reply(xcb_translate_coordinates_reply(
+        connection_,
+        xcb_translate_coordinates(connection_, parent_, screen_->root, static_cast<std::int16_t>(geometry->width / 2),
+                                  static_cast<std::int16_t>(geometry->height / 2)),
+        nullptr));
+    if (!centre) return false;
+    const norvik::PixelRect screen{0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+    const norvik::PixelRect area = monitorWorkArea(monitors(connection_, screen_->root), screen,
+                                                   desktopWorkArea(connection_, screen_->root), centre->dst_x,
+                                                   centre->dst_y);
+    if (area.empty()) return false;
+    width = area.width();
+    height = area.height();
+    return true;
 }
 
 void EmbeddedWindow::requestExpose() {

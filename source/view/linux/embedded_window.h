@@ -17,7 +17,8 @@ namespace ambvst {
 // that nothing here depends on the host's toolkit. Every request is sent unchecked: an
 // X error (for example for a window the host destroyed together with its parent) comes
 // back as an event that the reader ignores, and the process-wide handlers of Xlib are
-// never involved. Requests that wait for a reply are made only while opening.
+// never involved. Requests that wait for a reply are made only while opening, closing
+// and when the view asks for a new size (workArea).
 //
 // The window shows pixels of a Cairo ARGB32 image; it uses the screen's default visual,
 // which must be TrueColor of depth 24 or 32 with 32-bit pixels and 8-bit channels, as
@@ -55,6 +56,10 @@ public:
     void windowDestroyed() { window_ = 0; }
 
     void resize(int width, int height);
+    // The size of the work area of the monitor the host's window is on (its centre; see
+    // monitorWorkArea), asked anew each time, as the host's window may have moved to
+    // another monitor. False without a connection or an answer.
+    bool workArea(int& width, int& height);
     // Makes the server send Expose events for the whole window.
     void requestExpose();
     void focus();

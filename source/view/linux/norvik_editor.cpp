@@ -84,7 +84,7 @@ tresult PLUGIN_API NorvikEditor::removed() {
     leaveRunLoop();
     window_.close();
     clicks_.reset();
-    forwardedKeys_.reset();
+    usedKeys_.reset();
     exposed_ = {};
     mapped_ = false;
     systemWindow = nullptr;

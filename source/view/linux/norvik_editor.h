@@ -22,6 +22,11 @@ namespace ambvst {
 // it for the X connection's events and at the repaint period, which stands in for the
 // Windows pulse. The window system's scale is the desktop's "Xft.dpi" / 96.
 //
+// A click leaves the keyboard focus where it is (with the host's window): the view
+// still gets the keys while the pointer is over it, as the server hands them to the
+// window under the pointer inside the focused one, and gives every key the panel does
+// not use to the host's window.
+//
 // Everything runs on the host's user-interface thread.
 class NorvikEditor final : public EditorView {
 public:
@@ -54,6 +59,7 @@ private:
     void focusWindow() override { window_.focus(); }
     bool pulseRunning() const override { return timerRegistered_; }
     void applyPeriod(std::uint32_t period) override;
+    bool workArea(int& width, int& height) override { return window_.workArea(width, height); }
 
     // Run-loop calls.
     void readEvents();
@@ -78,8 +84,9 @@ private:
     bool obscured_ = false;
     norvik::PixelRect exposed_;
     DoubleClickRule clicks_;
-    // Keys whose press went to the host, so that their release follows it there.
-    std::bitset<256> forwardedKeys_;
+    // Keys whose press the panel used, so that their release stays with it too; every
+    // other release goes to the host, which saw the press.
+    std::bitset<256> usedKeys_;
 };
 
 } // namespace ambvst

@@ -97,9 +97,10 @@ void NorvikEditor::handle(const xcb_generic_event_t& event) {
         key(reinterpret_cast<const xcb_key_press_event_t&>(event), false);
         break;
     case XCB_FOCUS_OUT: {
-        // The keyboard focus went to another window (not a passing keyboard grab, and
-        // not the pointer-root focus that taking the focus on a click replaces): an
-        // open drag ends, as deactivation cancels it on Windows.
+        // The keyboard focus, which the window holds after the host's onFocus, went to
+        // another window (not a passing keyboard grab, and not the pointer-root focus
+        // that taking the focus replaces): an open drag ends, as deactivation cancels it
+        // on Windows.
         const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
         const bool normal = e.mode == XCB_NOTIFY_MODE_NORMAL || e.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
         const bool elsewhere = e.detail == XCB_NOTIFY_DETAIL_ANCESTOR || e.detail == XCB_NOTIFY_DETAIL_VIRTUAL ||
@@ -162,9 +163,9 @@ void NorvikEditor::pointerButton(const xcb_button_press_event_t& event, bool pre
         } else if (clicks_.press(event.time, event.event_x, event.event_y)) {
             doubleClick(x, y);
         } else {
-            focusWindow();
             // The server holds the pointer for this window until the button is released,
-            // so the capture the model may ask for is already there.
+            // so the capture the model may ask for is already there. The keyboard focus
+            // stays with the host.
             pointerDown(x, y);
         }
         break;
@@ -181,8 +182,11 @@ void NorvikEditor::pointerButton(const xcb_button_press_event_t& event, bool pre
 
 void NorvikEditor::key(const xcb_key_press_event_t& event, bool pressed) {
     if (!pressed) {
-        if (forwardedKeys_.test(event.detail)) {
-            forwardedKeys_.reset(event.detail);
+        // A release whose press the host had (the pointer came over the panel while the
+        // key was down) goes there as well.
+        if (usedKeys_.test(event.detail)) {
+            usedKeys_.reset(event.detail);
+        } else {
             window_.forwardKey(event);
         }
         return;
@@ -192,8 +196,9 @@ void NorvikEditor::key(const xcb_key_press_event_t& event, bool pressed) {
     if (keysym == 0) keysym = window_.keysym(event.detail, 0);
     const HostKeyEvent k = hostKey(keysym, event.state);
     // Keys the panel does not use belong to the host, as with onKeyDown.
-    if (onKeyDown(k.character, k.keyCode, k.modifiers) != kResultTrue) {
-        forwardedKeys_.set(event.detail);
+    if (keyPressed(windowsKeyCode(k.character, k.keyCode), shifted, (event.state & XCB_MOD_MASK_CONTROL) != 0)) {
+        usedKeys_.set(event.detail);
+    } else {
         window_.forwardKey(event);
     }
 }

@@ -66,10 +66,12 @@ tresult PLUGIN_API NorvikEditor::attached(void* parent, FIDString type) {
     }
 
     const HWND parentWindow = static_cast<HWND>(parent);
+    parent_ = parentWindow;
     followWindowScale(static_cast<float>(windowDpi(parentWindow)) / static_cast<float>(USER_DEFAULT_SCREEN_DPI));
     window_ = CreateWindowExW(0, windowClass, windowTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0,
                               0, rect.getWidth(), rect.getHeight(), parentWindow, nullptr, instance, this);
     if (window_ == nullptr) {
+        parent_ = nullptr;
         UnregisterClassW(windowClass, instance);
         return kResultFalse;
     }
@@ -95,6 +97,10 @@ tresult PLUGIN_API NorvikEditor::removed() {
         UnregisterClassW(windowClass, codeModule());
     }
     systemWindow = nullptr;
+    parent_ = nullptr;
+    focusReturn_ = nullptr;
+    usedKeys_.reset();
+    charsUsed_ = false;
     return kResultOk;
 }
 
@@ -103,5 +109,16 @@ std::uint64_t NorvikEditor::now() const { return GetTickCount64(); }
 bool NorvikEditor::windowVisible() const { return window_ != nullptr && IsWindowVisible(window_); }
 
 void NorvikEditor::focusWindow() { SetFocus(window_); }
+
+bool NorvikEditor::workArea(int& width, int& height) {
+    const HWND window = window_ != nullptr ? window_ : parent_;
+    if (window == nullptr) return false;
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info) == 0) return false;
+    width = info.rcWork.right - info.rcWork.left;
+    height = info.rcWork.bottom - info.rcWork.top;
+    return true;
+}
 
 } // namespace ambvst

@@ -1,3 +1,4 @@
+#include "view/editor_rules.h"
 #include "view/windows/norvik_editor.h"
 #include "view/windows/window_support.h"
 
@@ -39,13 +40,18 @@ LRESULT NorvikEditor::message(UINT message, WPARAM first, LPARAM second) {
     case WM_MOUSEMOVE:
         pointerMove(x, y, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
         return 0;
-    case WM_LBUTTONDOWN:
-        SetFocus(window_);
+    case WM_LBUTTONDOWN: {
+        // The keyboard focus is the panel's for the gesture only: without a window that
+        // had it, the host's window gets it afterwards.
+        const HWND previous = SetFocus(window_);
+        if (previous != window_) focusReturn_ = previous != nullptr ? previous : parent_;
         if (pointerDown(x, y)) SetCapture(window_);
         return 0;
+    }
     case WM_LBUTTONUP:
         pointerUp();
         if (GetCapture() == window_) ReleaseCapture();
+        giveFocusBack();
         return 0;
     case WM_LBUTTONDBLCLK:
         doubleClick(x, y);
@@ -60,7 +66,15 @@ LRESULT NorvikEditor::message(UINT message, WPARAM first, LPARAM second) {
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:
         captureLost();
+        giveFocusBack();
         return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        return keyMessage(message, first, second);
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         if (HDC dc = BeginPaint(window_, &ps)) {
@@ -101,6 +115,43 @@ LRESULT NorvikEditor::message(UINT message, WPARAM first, LPARAM second) {
         break;
     }
     return DefWindowProcW(window_, message, first, second);
+}
+
+LRESULT NorvikEditor::keyMessage(UINT message, WPARAM first, LPARAM second) {
+    switch (message) {
+    case WM_KEYDOWN: {
+        const auto key = static_cast<std::uint32_t>(first);
+        charsUsed_ = keyPressed(modelKeyCode(key), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
+        if (!charsUsed_) return toHost(message, first, second);
+        if (key < usedKeys_.size()) usedKeys_.set(key);
+        return 0;
+    }
+    case WM_KEYUP:
+        // A release whose press the host had goes there as well.
+        if (first < usedKeys_.size() && usedKeys_.test(first)) {
+            usedKeys_.reset(first);
+            return 0;
+        }
+        return toHost(message, first, second);
+    case WM_CHAR:
+        // The character of a key the panel used (Tab, Enter, Escape, Space) is spent.
+        return charsUsed_ ? 0 : toHost(message, first, second);
+    default:
+        // The panel uses no system key (Alt combinations, F10).
+        return toHost(message, first, second);
+    }
+}
+
+LRESULT NorvikEditor::toHost(UINT message, WPARAM first, LPARAM second) {
+    const HWND parent = GetParent(window_);
+    return parent != nullptr ? SendMessageW(parent, message, first, second)
+                             : DefWindowProcW(window_, message, first, second);
+}
+
+void NorvikEditor::giveFocusBack() {
+    const HWND target = focusReturn_;
+    focusReturn_ = nullptr;
+    if (target != nullptr && GetFocus() == window_ && IsWindow(target)) SetFocus(target);
 }
 
 void NorvikEditor::dpiChanged() {

@@ -1,8 +1,10 @@
 #include "x_test_host.h"
 
 #include "ambvst/recorded_gesture.h"
+#include "norvik/editor/control_table.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace ambvst::testing {
@@ -16,17 +18,6 @@ protected:
     void SetUp() override {
         LinuxEditorHost::SetUp();
         ASSERT_EQ(attach(), kResultOk);
-    }
-
-    // The keys whose presses the view handed on to the host's window.
-    std::vector<KeySym> forwardedKeys() {
-        XSync(display, False);
-        std::vector<KeySym> keys;
-        XEvent event;
-        while (XCheckWindowEvent(display, host, KeyPressMask | KeyReleaseMask, &event)) {
-            if (event.type == KeyPress) keys.push_back(XLookupKeysym(&event.xkey, 0));
-        }
-        return keys;
     }
 };
 
@@ -95,7 +86,8 @@ TEST_F(LinuxEditorInput, DoubleClickReturnsTheFaderToItsDefault) {
 }
 
 TEST_F(LinuxEditorInput, KeysGoToTheModelAndTheRestToTheHost) {
-    // A click gives the window the keyboard and the fader the panel's focus.
+    // A click gives the fader the panel's focus; the server hands the keys to the view
+    // while the pointer is over it.
     const auto [x, y] = controlCentre(0);
     click(x, y);
     handler.events.clear();
@@ -118,6 +110,57 @@ TEST_F(LinuxEditorInput, KeysGoToTheModelAndTheRestToTheHost) {
     key(XK_a);
     EXPECT_TRUE(handler.events.empty());
     EXPECT_EQ(forwardedKeys(), (std::vector<KeySym>{XK_F1, XK_a})) << "keys the panel does not use reach the host";
+}
+
+// In a host the space bar drives the transport: after a click it goes there, and the
+// click leaves the keyboard focus with the host's window.
+TEST_F(LinuxEditorInput, AfterAClickSpaceAndEnterReachTheHostUnlessTabFocusedTheControl) {
+    XSetInputFocus(display, host, RevertToParent, CurrentTime);
+    const auto [x, y] = controlCentre(norvik::ControlKind::toggle, 0);
+    std::vector<norvik::Control> controls;
+    norvik::appendPanelControls(controls);
+    const auto id = static_cast<Vst::ParamID>(controls[controlIndex(norvik::ControlKind::toggle, 0)].id);
+    const double before = value(id);
+    click(x, y);
+    const double clicked = value(id);
+    ASSERT_NE(clicked, before) << "the click toggled it";
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_EQ(focus, host) << "the click left the keyboard focus with the host";
+    forwarded();
+    handler.events.clear();
+
+    key(XK_space);
+    key(XK_Return);
+    EXPECT_EQ(forwarded(), (std::vector<ForwardedKey>{{XK_space, true}, {XK_space, false}, {XK_Return, true},
+                                             {XK_Return, false}}));
+    EXPECT_DOUBLE_EQ(value(id), clicked) << "Space and Enter did not click the focused toggle";
+    EXPECT_TRUE(handler.events.empty());
+
+    // The arrows keep acting on the control the click focused: Up clicks a toggle.
+    key(XK_Up);
+    EXPECT_NE(value(id), clicked);
+    EXPECT_TRUE(forwarded().empty()) << "press and release of a key the panel used stay with it";
+
+    // Tab and back: the focus is the same control, now from the keyboard.
+    key(XK_Tab);
+    key(XK_Tab, true);
+    forwarded();
+    const double tabbed = value(id);
+    key(XK_space);
+    EXPECT_NE(value(id), tabbed) << "Space clicks a control Tab focused";
+    EXPECT_TRUE(forwarded().empty());
+
+    // A key pressed while the pointer was over the host's own window is released over
+    // the panel: the host gets the release of the press it had.
+    movePointer(1690, 890);
+    const KeyCode f2 = XKeysymToKeycode(display, XK_F2);
+    XTestFakeKeyEvent(display, f2, True, CurrentTime);
+    movePointer(x, y);
+    XTestFakeKeyEvent(display, f2, False, CurrentTime);
+    pump(std::chrono::milliseconds(30));
+    EXPECT_EQ(forwarded(), (std::vector<ForwardedKey>{{XK_F2, false}}));
 }
 
 TEST_F(LinuxEditorInput, SnapshotControlsReachTheControllerAsGroupEdits) {

@@ -35,11 +35,13 @@ Display* sharedDisplay() {
 tresult PLUGIN_API LinuxFrame::resizeView(IPlugView* view, ViewRect* size) {
     requests.push_back(*size);
     if (!accept) return kResultFalse;
+    ViewRect granted{0, 0, std::clamp(size->getWidth(), smallest.getWidth(), largest.getWidth()),
+                     std::clamp(size->getHeight(), smallest.getHeight(), largest.getHeight())};
     if (display != nullptr && hostWindow != 0) {
-        XResizeWindow(display, hostWindow, static_cast<unsigned>(size->getWidth() + 100),
-                      static_cast<unsigned>(size->getHeight() + 100));
+        XResizeWindow(display, hostWindow, static_cast<unsigned>(granted.getWidth() + 100),
+                      static_cast<unsigned>(granted.getHeight() + 100));
     }
-    return view->onSize(size);
+    return view->onSize(&granted);
 }
 
 tresult PLUGIN_API LinuxFrame::queryInterface(const TUID iid, void** obj) {
@@ -199,6 +201,41 @@ void LinuxEditorHost::key(unsigned long keysym, bool shift) {
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
     pump(std::chrono::milliseconds(30));
+}
+
+std::vector<ForwardedKey> LinuxEditorHost::forwarded() {
+    XSync(display, False);
+    std::vector<ForwardedKey> keys;
+    XEvent event;
+    while (XCheckWindowEvent(display, host, KeyPressMask | KeyReleaseMask, &event)) {
+        if (event.xkey.send_event) keys.push_back({XLookupKeysym(&event.xkey, 0), event.type == KeyPress});
+    }
+    return keys;
+}
+
+std::vector<KeySym> LinuxEditorHost::forwardedKeys() {
+    std::vector<KeySym> presses;
+    for (const ForwardedKey& k : forwarded()) {
+        if (k.pressed) presses.push_back(k.key);
+    }
+    return presses;
+}
+
+std::pair<int, int> LinuxEditorHost::windowPoint(float lx, float ly, int width, int height) {
+    const float s = std::min(width / 1600.0f, height / 800.0f);
+    return {static_cast<int>((width - 1600.0f * s) / 2 + lx * s), static_cast<int>((height - 800.0f * s) / 2 + ly * s)};
+}
+
+int LinuxEditorHost::controlIndex(norvik::ControlKind kind, double option) {
+    std::vector<norvik::Control> controls;
+    norvik::appendPanelControls(controls);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].kind == kind && controls[i].option == option && controls[i].page == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    ADD_FAILURE() << "no such control";
+    return -1;
 }
 
 std::pair<int, int> LinuxEditorHost::controlCentre(std::uint32_t id) const {

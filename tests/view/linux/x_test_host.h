@@ -16,6 +16,8 @@
 
 #include <X11/Xlib.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,12 +29,15 @@ namespace ambvst::testing {
 
 // The host's frame around the view: its run loop (Linux::IRunLoop on a norvikhost::RunLoop,
 // unless offerRunLoop is false) and the resize requests, which, when accepted, it answers
-// the way hosts do: it makes its window (hostWindow) large enough and calls the view's
-// onSize. Not reference counted; it outlives the view.
+// the way hosts do: it grants a size within its own limits (smallest, largest), makes its
+// window (hostWindow) large enough and calls the view's onSize with that size. Not
+// reference counted; it outlives the view.
 class LinuxFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
     bool accept = true;
     bool offerRunLoop = true;
+    Steinberg::ViewRect smallest{0, 0, 1, 1};
+    Steinberg::ViewRect largest{0, 0, 8192, 8192};
     std::vector<Steinberg::ViewRect> requests;
     norvikhost::RunLoop loop;
     Display* display = nullptr;
@@ -59,6 +64,17 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
+
+// A key event the view handed on to the host's window.
+struct ForwardedKey {
+    KeySym key = 0;
+    bool pressed = false;
+    bool operator==(const ForwardedKey&) const = default;
+};
+
+inline void PrintTo(const ForwardedKey& k, std::ostream* out) {
+    *out << (k.pressed ? "press " : "release ") << XKeysymToString(k.key);
+}
 
 // A host on an X display: a visible 1700 x 900 top-level window at (0, 0), the product
 // module's controller (initialised, with a recording component handler) and its editor
@@ -95,11 +111,21 @@ protected:
     void button(unsigned button, bool pressed);
     void click(int x, int y);
     void key(unsigned long keysym, bool shift = false);
+    // Presses and releases that the view handed on to the host's window (sent events;
+    // what the server gave the host's window itself is left out), in order.
+    std::vector<ForwardedKey> forwarded();
+    // Only the presses of forwarded().
+    std::vector<KeySym> forwardedKeys();
+    // The window pixel of a logical panel point in a width x height window, where the
+    // panel letterboxes.
+    static std::pair<int, int> windowPoint(float lx, float ly, int width, int height);
 
     // The centre of the main panel's first drag control that edits id, or of its first
     // control of a kind with an option.
     std::pair<int, int> controlCentre(std::uint32_t id) const;
     std::pair<int, int> controlCentre(norvik::ControlKind kind, double option) const;
+    // The index of that control in the panel's table, as editor_snapshot's --focus takes it.
+    static int controlIndex(norvik::ControlKind kind, double option);
     void setValue(Steinberg::Vst::ParamID id, double v) { controller->setParamNormalized(id, v); }
     double value(Steinberg::Vst::ParamID id) { return controller->getParamNormalized(id); }
     Steinberg::ViewRect size();

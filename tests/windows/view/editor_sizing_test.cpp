@@ -76,50 +76,50 @@ TEST_F(EditorSizing, AHostThatRefusesAScaleKeepsTheOldOne) {
     ASSERT_EQ(attach(), kResultOk);
     auto& scaling = static_cast<IPlugViewContentScaleSupport&>(editor());
     frame.accept = false;
-    EXPECT_EQ(scaling.setContentScaleFactor(2), kResultFalse);
+    EXPECT_EQ(scaling.setContentScaleFactor(1.125f), kResultFalse);
     ASSERT_EQ(frame.requests.size(), 1u);
-    EXPECT_TRUE(sameRect(frame.requests[0], ViewRect{0, 0, 3200, 1600}));
+    EXPECT_TRUE(sameRect(frame.requests[0], ViewRect{0, 0, 1800, 900}));
     EXPECT_FLOAT_EQ(editor().scale(), 1.0f);
     EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1600, 800}));
 
     frame.accept = true;
-    EXPECT_EQ(scaling.setContentScaleFactor(2), kResultOk);
-    EXPECT_FLOAT_EQ(editor().scale(), 2.0f);
-    EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 3200, 1600}));
+    EXPECT_EQ(scaling.setContentScaleFactor(1.125f), kResultOk);
+    EXPECT_FLOAT_EQ(editor().scale(), 1.125f);
+    EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1800, 900}));
     RECT client{};
     GetClientRect(child, &client);
-    EXPECT_EQ(client.right, 3200);
-    EXPECT_EQ(client.bottom, 1600);
+    EXPECT_EQ(client.right, 1800);
+    EXPECT_EQ(client.bottom, 900);
 
     // The host's factor now rules; the window's DPI no longer does.
     send(WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
     send(0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
     EXPECT_EQ(frame.requests.size(), 2u);
-    EXPECT_FLOAT_EQ(editor().scale(), 2.0f);
+    EXPECT_FLOAT_EQ(editor().scale(), 1.125f);
 }
 
 TEST_F(EditorSizing, UiScaleAsksTheHostForTheNewSizeOnTheNextTick) {
     ASSERT_EQ(attach(), kResultOk);
     EXPECT_TRUE(frame.requests.empty()) << "96 DPI needs no resize on attach";
-    setValue(norvik::extraIds[uiScaleIndex], norvik::normalized(uiScaleIndex, 3));  // 150%
+    setValue(norvik::extraIds[uiScaleIndex], norvik::normalized(uiScaleIndex, 0));  // 75%
     EXPECT_TRUE(frame.requests.empty()) << "nothing happens before the tick";
 
     frame.accept = false;
     tick();
     tick();
     ASSERT_EQ(frame.requests.size(), 2u) << "a refused resize is asked for again";
-    EXPECT_TRUE(sameRect(frame.requests[1], ViewRect{0, 0, 2400, 1200}));
+    EXPECT_TRUE(sameRect(frame.requests[1], ViewRect{0, 0, 1200, 600}));
     EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1600, 800}));
 
     frame.accept = true;
     tick();
     ASSERT_EQ(frame.requests.size(), 3u);
-    EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 2400, 1200}));
-    EXPECT_FLOAT_EQ(editor().scale(), 1.5f);
+    EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1200, 600}));
+    EXPECT_FLOAT_EQ(editor().scale(), 0.75f);
     tick();
     EXPECT_EQ(frame.requests.size(), 3u) << "once in effect, the scale is not asked for again";
 
-    // Back to 100% from 150%, with the host factor multiplying.
+    // Back to 100% from 75%.
     setValue(norvik::extraIds[uiScaleIndex], norvik::normalized(uiScaleIndex, 1));
     tick();
     EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1600, 800}));

@@ -94,10 +94,10 @@ TEST_F(ModuleEditor, OpensEditsAndCloses) {
 
     FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
     ASSERT_TRUE(scaling);
-    EXPECT_EQ(scaling->setContentScaleFactor(1.25f), kResultOk);
+    EXPECT_EQ(scaling->setContentScaleFactor(1.125f), kResultOk);
     ASSERT_EQ(frame.requests.size(), 1u);
-    EXPECT_EQ(frame.requests[0].getWidth(), 2000);
-    EXPECT_EQ(frame.requests[0].getHeight(), 1000);
+    EXPECT_EQ(frame.requests[0].getWidth(), 1800);
+    EXPECT_EQ(frame.requests[0].getHeight(), 900);
 
     // The panel as the module draws it, with the images from its own resources.
     SendMessageW(child, norvik::pulseMessage, 0, 0);
@@ -105,7 +105,7 @@ TEST_F(ModuleEditor, OpensEditsAndCloses) {
     SendMessageW(child, norvik::pulseMessage, 0, 0);
     const HDC screen = GetDC(nullptr);
     const HDC dc = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 2000, 1000);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 1800, 900);
     const HGDIOBJ previous = SelectObject(dc, bitmap);
     SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     {
