@@ -2,6 +2,9 @@
 
 #include "norvik/editor/control.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace ambvst::testing {
 
 using namespace Steinberg;
@@ -10,10 +13,30 @@ namespace {
 
 constexpr wchar_t hostClass[] = L"NorvikViewTestHost";
 
+std::vector<KeyMessage>& receivedKeys() {
+    static std::vector<KeyMessage> keys;
+    return keys;
+}
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM first, LPARAM second) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        receivedKeys().push_back({message, first, second});
+        return 0;
+    default:
+        return DefWindowProcW(window, message, first, second);
+    }
+}
+
 HWND createHostWindow() {
     WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
-    info.lpfnWndProc = DefWindowProcW;
+    info.lpfnWndProc = hostProcedure;
     info.hInstance = GetModuleHandleW(nullptr);
     info.lpszClassName = hostClass;
     RegisterClassExW(&info);  // already registered by an earlier test: fine
@@ -28,7 +51,9 @@ HWND createHostWindow() {
 tresult PLUGIN_API TestFrame::resizeView(IPlugView* view, ViewRect* size) {
     requests.push_back(*size);
     if (!accept) return kResultFalse;
-    return view->onSize(size);
+    ViewRect granted{0, 0, std::clamp(size->getWidth(), smallest.getWidth(), largest.getWidth()),
+                     std::clamp(size->getHeight(), smallest.getHeight(), largest.getHeight())};
+    return view->onSize(&granted);
 }
 
 tresult PLUGIN_API TestFrame::queryInterface(const TUID iid, void** obj) {
@@ -41,6 +66,7 @@ tresult PLUGIN_API TestFrame::queryInterface(const TUID iid, void** obj) {
 }
 
 EditorHost::EditorHost() : controller(owned(new Controller)) {
+    receivedKeys().clear();
     EXPECT_EQ(controller->initialize(&application), kResultOk);
     controller->setComponentHandler(&handler);
     host = createHostWindow();
@@ -97,6 +123,17 @@ POINT EditorHost::controlCentre(norvik::ControlKind kind, double option) {
     ADD_FAILURE() << "no such control";
     return {};
 }
+
+POINT EditorHost::windowPoint(float lx, float ly) {
+    RECT client{};
+    GetClientRect(child, &client);
+    const float width = static_cast<float>(client.right);
+    const float height = static_cast<float>(client.bottom);
+    const float s = std::min(width / 1600.0f, height / 800.0f);
+    return {static_cast<LONG>((width - 1600.0f * s) / 2 + lx * s), static_cast<LONG>((height - 800.0f * s) / 2 + ly * s)};
+}
+
+std::vector<KeyMessage> EditorHost::hostKeys() { return std::exchange(receivedKeys(), {}); }
 
 void EditorHost::click(POINT p) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));

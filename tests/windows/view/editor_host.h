@@ -10,17 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace ambvst::testing {
 
 // The host's frame around the view: records every resize the view asks for and, when
-// accepting, answers it the way hosts do, by calling the view's onSize. Not reference
-// counted; it outlives the view.
+// accepting, answers it the way hosts do: it grants a size within its own limits
+// (smallest, largest) and calls the view's onSize with it. Not reference counted; it
+// outlives the view.
 class TestFrame final : public Steinberg::IPlugFrame {
 public:
     bool accept = true;
     std::vector<Steinberg::ViewRect> requests;
+    Steinberg::ViewRect smallest{0, 0, 1, 1};
+    Steinberg::ViewRect largest{0, 0, 8192, 8192};
 
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -28,8 +32,21 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
+// A keyboard message as the host's window received it.
+struct KeyMessage {
+    UINT message = 0;
+    WPARAM first = 0;
+    LPARAM second = 0;
+    bool operator==(const KeyMessage&) const = default;
+};
+
+inline void PrintTo(const KeyMessage& m, std::ostream* out) {
+    *out << "message 0x" << std::hex << m.message << " (0x" << m.first << ", 0x" << m.second << ")" << std::dec;
+}
+
 // A host with an initialised controller, a recording component handler, a visible
-// top-level window and the controller's editor view, not yet attached.
+// top-level window that records the keyboard messages it receives, and the
+// controller's editor view, not yet attached.
 class EditorHost : public ::testing::Test {
 protected:
     EditorHost();
@@ -54,6 +71,11 @@ protected:
     POINT controlCentre(norvik::ControlKind kind, double option);
     // A press and release of the left button at p.
     void click(POINT p);
+    // The window pixel of a logical panel point in the view's window, where the panel
+    // letterboxes.
+    POINT windowPoint(float lx, float ly);
+    // The keyboard messages the host's window received since the last call.
+    static std::vector<KeyMessage> hostKeys();
     void setValue(Steinberg::Vst::ParamID id, double v) { controller->setParamNormalized(id, v); }
     double value(Steinberg::Vst::ParamID id) { return controller->getParamNormalized(id); }
 

@@ -4,6 +4,10 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace ambvst::testing {
 namespace {
 
@@ -101,6 +105,92 @@ TEST_F(EditorInput, KeysMoveTheFocusAndStepTheFocusedControl) {
     EXPECT_EQ(view->onKeyDown(0, f1, 0), kResultFalse);
     EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
     EXPECT_TRUE(handler.events.empty());
+}
+
+// In a host the space bar drives the transport: after a click it goes to the host's
+// window, and so does every key the panel does not use; the click takes the keyboard
+// focus for its gesture only.
+TEST_F(EditorInput, AfterAClickUnusedKeysReachTheHostsWindow) {
+    constexpr int16 keySpace = 7, keyReturn = 4;
+    const POINT toggle = controlCentre(norvik::ControlKind::toggle, 0);
+    const auto id = static_cast<Vst::ParamID>(
+        std::find_if(surface().controls.begin(), surface().controls.end(), [](const norvik::Control& c) {
+            return c.kind == norvik::ControlKind::toggle && c.option == 0 && c.page == 0;
+        })->id);
+    SetFocus(host);
+    ASSERT_EQ(GetFocus(), host);
+    const double before = value(id);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, position(toggle));
+    EXPECT_EQ(GetFocus(), child) << "the gesture has the keyboard";
+    send(WM_LBUTTONUP, 0, position(toggle));
+    EXPECT_EQ(GetFocus(), host) << "and gives it back";
+    const double clicked = value(id);
+    ASSERT_NE(clicked, before);
+    hostKeys();
+    handler.events.clear();
+
+    // Space with its character, F1, and Alt+X as the window receives them.
+    const KeyMessage unused[] = {
+        {WM_KEYDOWN, VK_SPACE, 0x00390001},    {WM_CHAR, ' ', 0x00390001},
+        {WM_KEYUP, VK_SPACE, 0xC0390001},      {WM_KEYDOWN, VK_F1, 0x003B0001},
+        {WM_KEYUP, VK_F1, 0xC03B0001},         {WM_SYSKEYDOWN, 'X', 0x202D0001},
+        {WM_SYSCHAR, 'x', 0x202D0001},         {WM_SYSKEYUP, 'X', 0xE02D0001},
+        {WM_KEYDOWN, VK_RETURN, 0x001C0001},   {WM_CHAR, '\r', 0x001C0001},
+        {WM_KEYUP, VK_RETURN, 0xC01C0001},
+    };
+    for (const KeyMessage& m : unused) send(m.message, m.first, m.second);
+    EXPECT_EQ(hostKeys(), std::vector<KeyMessage>(std::begin(unused), std::end(unused)));
+    EXPECT_DOUBLE_EQ(value(id), clicked) << "Space and Enter did not click the focused toggle";
+    // The same through a host that hands its keys to the view.
+    EXPECT_EQ(view->onKeyDown(u' ', keySpace, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyUp(u' ', keySpace, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyDown(0, keyReturn, 0), kResultFalse);
+    EXPECT_DOUBLE_EQ(value(id), clicked);
+    EXPECT_TRUE(handler.events.empty());
+
+    // The arrows keep acting on the control the click focused: Up clicks a toggle.
+    send(WM_KEYDOWN, VK_UP, 0x01480001);
+    send(WM_KEYUP, VK_UP, 0xC1480001);
+    EXPECT_NE(value(id), clicked);
+    EXPECT_TRUE(hostKeys().empty()) << "press and release of a key the panel used stay with it";
+}
+
+TEST_F(EditorInput, SpaceAndEnterClickAControlTheKeyboardFocused) {
+    constexpr int16 keyTab = 2, keySpace = 7, keyF1 = 40;
+    constexpr int16 shift = 1 << 0;
+    const POINT toggle = controlCentre(norvik::ControlKind::toggle, 0);
+    click(toggle);
+    const std::int32_t focused = surface().focus;
+    const auto id = static_cast<Vst::ParamID>(surface().controls[static_cast<std::size_t>(focused)].id);
+    // Tab and back: the same control, now focused from the keyboard.
+    EXPECT_EQ(view->onKeyDown(0, keyTab, 0), kResultTrue);
+    EXPECT_EQ(view->onKeyDown(0, keyTab, shift), kResultTrue);
+    ASSERT_EQ(surface().focus, focused);
+
+    double shown = value(id);
+    EXPECT_EQ(view->onKeyDown(u' ', keySpace, 0), kResultTrue);
+    EXPECT_NE(value(id), shown);
+    EXPECT_EQ(view->onKeyUp(u' ', keySpace, 0), kResultTrue) << "the release of a used key is the panel's";
+    EXPECT_EQ(view->onKeyUp(u' ', keySpace, 0), kResultFalse) << "only once";
+    EXPECT_EQ(view->onKeyUp(0, keyF1, 0), kResultFalse);
+
+    // Enter in the window, with the character it makes.
+    hostKeys();
+    shown = value(id);
+    send(WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    send(WM_CHAR, '\r', 0x001C0001);
+    send(WM_KEYUP, VK_RETURN, 0xC01C0001);
+    EXPECT_NE(value(id), shown);
+    EXPECT_TRUE(hostKeys().empty());
+
+    // A press anywhere on the panel, even beside every control, gives them back to the host.
+    const norvik::LogicalPoint corner = norvik::Surface::logical(2, 2, 1600, 800);
+    ASSERT_EQ(surface().hit(corner.x, corner.y), -1);
+    click(POINT{2, 2});
+    ASSERT_EQ(surface().focus, focused);
+    shown = value(id);
+    EXPECT_EQ(view->onKeyDown(u' ', keySpace, 0), kResultFalse);
+    EXPECT_DOUBLE_EQ(value(id), shown);
 }
 
 TEST_F(EditorInput, LosingTheHostFocusEndsAGesture) {

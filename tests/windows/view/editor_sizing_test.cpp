@@ -2,6 +2,7 @@
 
 #include "norvik/dsp/extras.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -123,6 +124,44 @@ TEST_F(EditorSizing, UiScaleAsksTheHostForTheNewSizeOnTheNextTick) {
     setValue(norvik::extraIds[uiScaleIndex], norvik::normalized(uiScaleIndex, 1));
     tick();
     EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 1600, 800}));
+}
+
+// Each click on the main panel's UI Scale selector asks for that scale times the panel's
+// size, within the work area of the 1920 x 1200 test display, whatever the host granted
+// before; the host here never makes its window smaller than 1400 x 750.
+TEST_F(EditorSizing, AUiScaleRoundAsksForEachScaleWhateverTheHostGranted) {
+    struct Step {
+        int scaleStep;  // 0 to 4: 75, 100, 125, 150, 200 %
+        ViewRect asked;
+        ViewRect granted;
+    };
+    const Step round[] = {
+        {2, {0, 0, 1920, 960}, {0, 0, 1920, 960}},  // 2000 x 1000 would leave the screen
+        {3, {0, 0, 1920, 960}, {0, 0, 1920, 960}},
+        {4, {0, 0, 1920, 960}, {0, 0, 1920, 960}},
+        {0, {0, 0, 1200, 600}, {0, 0, 1400, 750}},  // the host's smallest window
+        {1, {0, 0, 1600, 800}, {0, 0, 1600, 800}},  // not 1600 x 800 scaled from 1400 x 750
+    };
+    frame.smallest = ViewRect{0, 0, 1400, 750};
+    ASSERT_EQ(attach(), kResultOk);
+    const norvik::Control& selector = *std::find_if(surface().controls.begin(), surface().controls.end(),
+                                                    [](const norvik::Control& c) {
+                                                        return c.kind == norvik::ControlKind::scaleCycle && c.page == 0;
+                                                    });
+    for (const Step& step : round) {
+        const std::size_t asked = frame.requests.size();
+        click(windowPoint(selector.rect.x + selector.rect.w / 2, selector.rect.y + selector.rect.h / 2));
+        EXPECT_DOUBLE_EQ(value(norvik::extraIds[uiScaleIndex]), norvik::normalized(uiScaleIndex, step.scaleStep));
+        tick();
+        ASSERT_EQ(frame.requests.size(), asked + 1) << "step " << step.scaleStep;
+        EXPECT_TRUE(sameRect(frame.requests.back(), step.asked))
+            << "step " << step.scaleStep << " asked " << text(frame.requests.back());
+        EXPECT_TRUE(sameRect(size(), step.granted)) << "step " << step.scaleStep << " has " << text(size());
+        // A host that checks the request against the view's limits keeps it.
+        ViewRect checked = step.asked;
+        view->checkSizeConstraint(&checked);
+        EXPECT_TRUE(sameRect(checked, step.asked)) << "step " << step.scaleStep << " checked " << text(checked);
+    }
 }
 
 TEST_F(EditorSizing, ResizeShowsTheOldImageStretchedUntilItSettles) {
