@@ -142,6 +142,11 @@ TEST_F(EditorSizing, AUiScaleRoundAsksForEachScaleWhateverTheHostGranted) {
         {0, {0, 0, 1200, 600}, {0, 0, 1400, 750}},  // the host's smallest window
         {1, {0, 0, 1600, 800}, {0, 0, 1600, 800}},  // not 1600 x 800 scaled from 1400 x 750
     };
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(host, MONITOR_DEFAULTTONEAREST), &monitor));
+    ASSERT_EQ(monitor.rcWork.right - monitor.rcWork.left, 1920) << "the tests run on a 1920 x 1200 display";
+    ASSERT_EQ(monitor.rcWork.bottom - monitor.rcWork.top, 1200) << "the tests run on a 1920 x 1200 display";
     frame.smallest = ViewRect{0, 0, 1400, 750};
     ASSERT_EQ(attach(), kResultOk);
     const norvik::Control& selector = *std::find_if(surface().controls.begin(), surface().controls.end(),
