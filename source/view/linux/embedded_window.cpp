@@ -282,7 +282,10 @@ void EmbeddedWindow::forwardKey(const xcb_key_press_event_t& event) {
     forwarded.child = XCB_NONE;
     const std::uint32_t mask =
         (event.response_type & 0x7F) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-    xcb_send_event(connection_, 0, parent_, mask, reinterpret_cast<const char*>(&forwarded));
+    // Propagated: the host's embedding window itself often selects no key events (a
+    // toolkit's socket widget), and the server then hands the event to the nearest
+    // ancestor that does, the host's top-level window, as it would a key typed there.
+    xcb_send_event(connection_, 1, parent_, mask, reinterpret_cast<const char*>(&forwarded));
     xcb_flush(connection_);
 }
 

@@ -180,13 +180,18 @@ void NorvikEditor::pointerButton(const xcb_button_press_event_t& event, bool pre
     }
 }
 
+// Keys the panel does not use belong to the host, as with onKeyDown, and go on to its
+// window. Only keys the server delivered do: a key another client sent (a host whose
+// socket widget hands its keys to the embedded window) came from the host already, and
+// handing it back would bounce it between the two for ever.
 void NorvikEditor::key(const xcb_key_press_event_t& event, bool pressed) {
+    const bool fromServer = (event.response_type & 0x80) == 0;
     if (!pressed) {
         // A release whose press the host had (the pointer came over the panel while the
         // key was down) goes there as well.
         if (usedKeys_.test(event.detail)) {
             usedKeys_.reset(event.detail);
-        } else {
+        } else if (fromServer) {
             window_.forwardKey(event);
         }
         return;
@@ -195,10 +200,9 @@ void NorvikEditor::key(const xcb_key_press_event_t& event, bool pressed) {
     std::uint32_t keysym = window_.keysym(event.detail, shifted ? 1 : 0);
     if (keysym == 0) keysym = window_.keysym(event.detail, 0);
     const HostKeyEvent k = hostKey(keysym, event.state);
-    // Keys the panel does not use belong to the host, as with onKeyDown.
     if (keyPressed(windowsKeyCode(k.character, k.keyCode), shifted, (event.state & XCB_MOD_MASK_CONTROL) != 0)) {
         usedKeys_.set(event.detail);
-    } else {
+    } else if (fromServer) {
         window_.forwardKey(event);
     }
 }

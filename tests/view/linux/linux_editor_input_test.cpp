@@ -163,6 +163,38 @@ TEST_F(LinuxEditorInput, AfterAClickSpaceAndEnterReachTheHostUnlessTabFocusedThe
     EXPECT_EQ(forwarded(), (std::vector<ForwardedKey>{{XK_F2, false}}));
 }
 
+// A host whose socket widget hands its keys on to the embedded window sends them as
+// events of its own: the view uses what it uses and sends nothing back, which would
+// bounce the rest between the two for ever.
+TEST_F(LinuxEditorInput, KeysTheHostSendsAreUsedAndNeverSentBack) {
+    const auto [x, y] = controlCentre(0);
+    click(x, y);
+    forwarded();
+    handler.events.clear();
+    const auto send = [&](KeySym keysym, bool pressed) {
+        XEvent event{};
+        event.xkey.type = pressed ? KeyPress : KeyRelease;
+        event.xkey.display = display;
+        event.xkey.window = child();
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.x = x;
+        event.xkey.y = y;
+        event.xkey.keycode = XKeysymToKeycode(display, keysym);
+        event.xkey.same_screen = True;
+        XSendEvent(display, child(), False, pressed ? KeyPressMask : KeyReleaseMask, &event);
+    };
+    const double before = value(0);
+    for (const KeySym keysym : {XK_Up, XK_F3, XK_space}) {
+        send(keysym, true);
+        send(keysym, false);
+    }
+    pump(std::chrono::milliseconds(50));
+    expectGesture(handler, 0);
+    EXPECT_GT(value(0), before) << "Up stepped the focused fader";
+    EXPECT_TRUE(forwarded().empty());
+}
+
 TEST_F(LinuxEditorInput, SnapshotControlsReachTheControllerAsGroupEdits) {
     const auto [bx, by] = controlCentre(norvik::ControlKind::recall, 1);
     const auto [ax, ay] = controlCentre(norvik::ControlKind::recall, 0);

@@ -95,8 +95,8 @@ TEST_F(LinuxEditorLifecycle, RemovedLeavesNoHandlerTimerOrWindow) {
 TEST_F(LinuxEditorLifecycle, SurvivesAHostThatDestroysItsWindowFirst) {
     ASSERT_EQ(attach(), kResultOk);
     XDestroyWindow(display, host);
-    host = 0;
-    frame.hostWindow = 0;
+    host = socket = 0;
+    frame.hostWindow = frame.socketWindow = 0;
     // Events, ticks and repaints with the window gone; a resize and a UI Scale change that
     // would touch it.
     pump(std::chrono::milliseconds(100));

@@ -38,8 +38,10 @@ tresult PLUGIN_API LinuxFrame::resizeView(IPlugView* view, ViewRect* size) {
     ViewRect granted{0, 0, std::clamp(size->getWidth(), smallest.getWidth(), largest.getWidth()),
                      std::clamp(size->getHeight(), smallest.getHeight(), largest.getHeight())};
     if (display != nullptr && hostWindow != 0) {
-        XResizeWindow(display, hostWindow, static_cast<unsigned>(granted.getWidth() + 100),
-                      static_cast<unsigned>(granted.getHeight() + 100));
+        for (const Window window : {hostWindow, socketWindow}) {
+            XResizeWindow(display, window, static_cast<unsigned>(granted.getWidth() + 100),
+                          static_cast<unsigned>(granted.getHeight() + 100));
+        }
     }
     return view->onSize(&granted);
 }
@@ -79,10 +81,13 @@ void LinuxEditorHost::open(const std::filesystem::path& bundle) {
 
     host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1700, 900, 0, 0, 0);
     XSelectInput(display, host, KeyPressMask | KeyReleaseMask);
+    socket = XCreateSimpleWindow(display, host, 0, 0, 1700, 900, 0, 0, 0);
+    XMapWindow(display, socket);
     XMapWindow(display, host);
     XSync(display, False);
     frame.display = display;
     frame.hostWindow = host;
+    frame.socketWindow = socket;
     // The pointer starts outside the view's place, so that nothing shows hovered.
     XTestFakeMotionEvent(display, -1, 1690, 890, CurrentTime);
     XSync(display, False);
@@ -95,8 +100,8 @@ void LinuxEditorHost::open(const std::filesystem::path& bundle) {
 void LinuxEditorHost::TearDown() {
     view = nullptr;  // the editor detaches itself when released while attached
     if (host != 0) XDestroyWindow(display, host);
-    host = 0;
-    frame.hostWindow = 0;
+    host = socket = 0;
+    frame.hostWindow = frame.socketWindow = 0;
     if (display != nullptr) XSync(display, False);
     if (controller) controller->terminate();
     controller = nullptr;
@@ -104,7 +109,7 @@ void LinuxEditorHost::TearDown() {
 }
 
 tresult LinuxEditorHost::attach() {
-    const tresult result = view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)),
+    const tresult result = view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(socket)),
                                           kPlatformTypeX11EmbedWindowID);
     pump(std::chrono::milliseconds(60));
     return result;
@@ -115,7 +120,7 @@ Window LinuxEditorHost::child() const {
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display, host, &root, &parent, &children, &count) == 0) return 0;
+    if (XQueryTree(display, socket, &root, &parent, &children, &count) == 0) return 0;
     const Window first = count > 0 ? children[0] : 0;
     if (children != nullptr) XFree(children);
     return first;
@@ -207,7 +212,9 @@ std::vector<ForwardedKey> LinuxEditorHost::forwarded() {
     XSync(display, False);
     std::vector<ForwardedKey> keys;
     XEvent event;
-    while (XCheckWindowEvent(display, host, KeyPressMask | KeyReleaseMask, &event)) {
+    // Only the host's window takes key events on this connection; the ones the view sent
+    // name the socket, to which they were sent.
+    while (XCheckMaskEvent(display, KeyPressMask | KeyReleaseMask, &event)) {
         if (event.xkey.send_event) keys.push_back({XLookupKeysym(&event.xkey, 0), event.type == KeyPress});
     }
     return keys;

@@ -30,8 +30,8 @@ namespace ambvst::testing {
 // The host's frame around the view: its run loop (Linux::IRunLoop on a norvikhost::RunLoop,
 // unless offerRunLoop is false) and the resize requests, which, when accepted, it answers
 // the way hosts do: it grants a size within its own limits (smallest, largest), makes its
-// window (hostWindow) large enough and calls the view's onSize with that size. Not
-// reference counted; it outlives the view.
+// windows (hostWindow and socketWindow) large enough and calls the view's onSize with
+// that size. Not reference counted; it outlives the view.
 class LinuxFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
     bool accept = true;
@@ -42,6 +42,7 @@ public:
     norvikhost::RunLoop loop;
     Display* display = nullptr;
     Window hostWindow = 0;
+    Window socketWindow = 0;
 
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* size) override;
 
@@ -76,10 +77,12 @@ inline void PrintTo(const ForwardedKey& k, std::ostream* out) {
     *out << (k.pressed ? "press " : "release ") << XKeysymToString(k.key);
 }
 
-// A host on an X display: a visible 1700 x 900 top-level window at (0, 0), the product
-// module's controller (initialised, with a recording component handler) and its editor
-// view with the frame set, not yet attached. SetUp loads the product bundle; a fixture
-// that wants another bundle calls open() itself.
+// A host on an X display: a visible 1700 x 900 top-level window at (0, 0) that takes key
+// events, filled by the window the view embeds into (socket), which takes none, as a
+// toolkit's socket widget does; the product module's controller (initialised, with a
+// recording component handler) and its editor view with the frame set, not yet attached.
+// SetUp loads the product bundle; a fixture that wants another bundle calls open()
+// itself.
 class LinuxEditorHost : public ::testing::Test {
 protected:
     LinuxEditorHost();
@@ -90,9 +93,9 @@ protected:
     static std::filesystem::path productPath();
     void open(const std::filesystem::path& bundle);
 
-    // Attaches the view to the host window and lets it settle.
+    // Attaches the view to the socket window and lets it settle.
     Steinberg::tresult attach();
-    // The view's window: the host window's only child, or 0.
+    // The view's window: the socket window's only child, or 0.
     Window child() const;
     // Runs the host's loop for a while: the view's events and timers.
     void pump(std::chrono::milliseconds duration);
@@ -134,6 +137,7 @@ protected:
 
     Display* display = nullptr;
     Window host = 0;
+    Window socket = 0;
     Steinberg::Vst::HostApplication application;
     RecordingHandler handler;
     LinuxFrame frame;
