@@ -82,6 +82,8 @@ private:
     std::bitset<256> usedKeys_;
     // The last key press went to the panel, and so do the characters it makes.
     bool charsUsed_ = false;
+    // A key message is on its way to the host's window.
+    bool forwardingKey_ = false;
     ULONG_PTR gdiplusToken_ = 0;
     std::unique_ptr<norvik::WindowsArtwork> artwork_;
     std::unique_ptr<norvik::WindowsBacking> backing_;

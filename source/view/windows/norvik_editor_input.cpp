@@ -142,10 +142,17 @@ LRESULT NorvikEditor::keyMessage(UINT message, WPARAM first, LPARAM second) {
     }
 }
 
+// A host that hands its key messages on to the window it embeds sends this one straight
+// back: what comes back while a key is on its way to the host is dropped, rather than
+// bounced between the two windows until the stack runs out.
 LRESULT NorvikEditor::toHost(UINT message, WPARAM first, LPARAM second) {
     const HWND parent = GetParent(window_);
-    return parent != nullptr ? SendMessageW(parent, message, first, second)
-                             : DefWindowProcW(window_, message, first, second);
+    if (parent == nullptr) return DefWindowProcW(window_, message, first, second);
+    if (forwardingKey_) return 0;
+    forwardingKey_ = true;
+    const LRESULT result = SendMessageW(parent, message, first, second);
+    forwardingKey_ = false;
+    return result;
 }
 
 void NorvikEditor::giveFocusBack() {

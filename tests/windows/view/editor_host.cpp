@@ -18,6 +18,11 @@ std::vector<KeyMessage>& receivedKeys() {
     return keys;
 }
 
+HWND& keyRelayTarget() {
+    static HWND target = nullptr;
+    return target;
+}
+
 LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM first, LPARAM second) {
     switch (message) {
     case WM_KEYDOWN:
@@ -27,6 +32,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM first, LPARAM s
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
         receivedKeys().push_back({message, first, second});
+        if (keyRelayTarget() != nullptr) SendMessageW(keyRelayTarget(), message, first, second);
         return 0;
     default:
         return DefWindowProcW(window, message, first, second);
@@ -67,6 +73,7 @@ tresult PLUGIN_API TestFrame::queryInterface(const TUID iid, void** obj) {
 
 EditorHost::EditorHost() : controller(owned(new Controller)) {
     receivedKeys().clear();
+    keyRelayTarget() = nullptr;
     EXPECT_EQ(controller->initialize(&application), kResultOk);
     controller->setComponentHandler(&handler);
     host = createHostWindow();
@@ -134,6 +141,8 @@ POINT EditorHost::windowPoint(float lx, float ly) {
 }
 
 std::vector<KeyMessage> EditorHost::hostKeys() { return std::exchange(receivedKeys(), {}); }
+
+void EditorHost::relayHostKeysTo(HWND window) { keyRelayTarget() = window; }
 
 void EditorHost::click(POINT p) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));

@@ -76,6 +76,9 @@ protected:
     POINT windowPoint(float lx, float ly);
     // The keyboard messages the host's window received since the last call.
     static std::vector<KeyMessage> hostKeys();
+    // From now on the host's window hands every keyboard message it receives on to window
+    // (null: to none), as a host that passes its keys to the window it embeds does.
+    static void relayHostKeysTo(HWND window);
     void setValue(Steinberg::Vst::ParamID id, double v) { controller->setParamNormalized(id, v); }
     double value(Steinberg::Vst::ParamID id) { return controller->getParamNormalized(id); }
 

@@ -155,6 +155,16 @@ TEST_F(EditorInput, AfterAClickUnusedKeysReachTheHostsWindow) {
     EXPECT_TRUE(hostKeys().empty()) << "press and release of a key the panel used stay with it";
 }
 
+// A host that hands every key it gets on to the window it embeds sends the keys the view
+// passed to it straight back: they reach the host once and are not bounced again.
+TEST_F(EditorInput, KeysTheHostSendsBackAreNotBouncedAgain) {
+    relayHostKeysTo(child);
+    const KeyMessage f1{WM_KEYDOWN, VK_F1, 0x003B0001};
+    send(f1.message, f1.first, f1.second);
+    relayHostKeysTo(nullptr);
+    EXPECT_EQ(hostKeys(), std::vector<KeyMessage>{f1});
+}
+
 TEST_F(EditorInput, SpaceAndEnterClickAControlTheKeyboardFocused) {
     constexpr int16 keyTab = 2, keySpace = 7, keyF1 = 40;
     constexpr int16 shift = 1 << 0;
