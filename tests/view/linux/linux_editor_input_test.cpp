@@ -167,7 +167,9 @@ TEST_F(LinuxEditorInput, AfterAClickSpaceAndEnterReachTheHostUnlessTabFocusedThe
 // events of its own: the view uses what it uses and sends nothing back, which would
 // bounce the rest between the two for ever.
 TEST_F(LinuxEditorInput, KeysTheHostSendsAreUsedAndNeverSentBack) {
-    const auto [x, y] = controlCentre(0);
+    const std::pair<int, int> centre = controlCentre(0);
+    const int x = centre.first;
+    const int y = centre.second;
     click(x, y);
     forwarded();
     handler.events.clear();
