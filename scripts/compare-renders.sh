@@ -12,6 +12,13 @@
 #
 # A renderer ending in .exe runs under Wine (scripts/wine-run.sh). Each renderer uses the
 # module next to it unless --baseline-module / --candidate-module name another.
+#
+# Then, with every dither (legacy filtered, TPDF at 16, 20 and 24 bits) at every factor and
+# at ceilings of 0, -0.3 and -30 dB, the candidate must write the baseline's samples with only
+# those above the ceiling clipped to it (the ceiling clip is the last stage, after both
+# dithers; a baseline from before that clip may hold samples over it). The comparison runs
+# the test tool render_wav_diff from the candidate's build folder (tests/render/), or the
+# one --wav-diff names.
 # Options: --seconds S (length of the demo material, default 3), --keep DIR (keep the
 # inputs and outputs there). Exit status 0 when every output is identical, 1 otherwise.
 set -euo pipefail
@@ -21,21 +28,31 @@ seconds=3
 keep=""
 baseline_module=()
 candidate_module=()
+wav_diff=""
 while [ $# -gt 2 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --keep) keep="$2"; shift 2 ;;
     --baseline-module) baseline_module=(--module "$2"); shift 2 ;;
     --candidate-module) candidate_module=(--module "$2"); shift 2 ;;
+    --wav-diff) wav_diff="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 if [ $# -ne 2 ]; then
-  sed -n '2,16p' "${BASH_SOURCE[0]}" >&2
+  sed -n '2,24p' "${BASH_SOURCE[0]}" >&2
   exit 2
 fi
 baseline="$1"
 candidate="$2"
+if [ -z "$wav_diff" ]; then
+  wav_diff="$(dirname "$candidate")/tests/render/render_wav_diff"
+  if [[ "$candidate" == *.exe ]]; then wav_diff+=".exe"; fi
+fi
+if [ ! -f "$wav_diff" ]; then
+  echo "no render_wav_diff at $wav_diff (build the test tools, or name one with --wav-diff)" >&2
+  exit 2
+fi
 
 if [ -n "$keep" ]; then
   work="$keep"
@@ -135,8 +152,42 @@ for input in demo bright demo-48000 demo-96000 demo-192000; do
     done
   done
 done
+
+# Dithered renders at the ceiling: identical but for the baseline's samples over it.
+dithers=("legacy:--set Dither_Algorithm=Legacy_filtered"
+         "tpdf16:--set Dither_Algorithm=TPDF --set TPDF_Target_Bits=0"
+         "tpdf20:--set Dither_Algorithm=TPDF --set TPDF_Target_Bits=1"
+         "tpdf24:--set Dither_Algorithm=TPDF --set TPDF_Target_Bits=2")
+dithered=0
+for entry in "${dithers[@]}"; do
+  dither="${entry%%:*}"
+  read -r -a words <<<"${entry#*:}"
+  dither_args=()
+  for word in "${words[@]}"; do dither_args+=("${word//_/ }"); done
+  for step in 0 1 2; do
+    for ceiling in 0.00 -0.30 -30.00; do
+      block="${blocks[$((count % ${#blocks[@]}))]}"
+      count=$((count + 1))
+      dithered=$((dithered + 1))
+      args=(--quiet --float --block-size "$block" --set "Threshold=-6" --set "Output Ceiling=$ceiling"
+            --set "Dynamics oversampling=$step" --set "Dither YES / NO=YES" "${dither_args[@]}")
+      name="demo-$((1 << step))x-$dither-ceiling$ceiling-b$block"
+      run "$baseline" "${baseline_module[@]}" "${args[@]}" "$work/demo.wav" "$work/$name-baseline.wav"
+      run "$candidate" "${candidate_module[@]}" "${args[@]}" "$work/demo.wav" "$work/$name-candidate.wav"
+      if same_samples "$work/$name-baseline.wav" "$work/$name-candidate.wav"; then
+        printf '%-40s identical\n' "$name"
+      elif report=$(run "$wav_diff" "$work/$name-baseline.wav" "$work/$name-candidate.wav" 0 "$ceiling"); then
+        printf '%-40s identical but for %s\n' "$name" "$(echo "$report" | head -n 1 | sed 's/ of .* over/ over/')"
+      else
+        printf '%-40s DIFFERENT (%s)\n' "$name" "$(echo "$report" | tail -n 1)"
+        status=1
+      fi
+    done
+  done
+done
+
 if [ "$status" = 0 ]; then
-  echo "all $count renders identical"
+  echo "all $count renders identical ($dithered dithered ones but for samples the baseline put over the ceiling)"
 else
   echo "some renders differ"
 fi

@@ -1,6 +1,7 @@
 // One segment of a block through the whole chain: sanitised input, the two EQ banks and
 // their blend, the oversampled limiter, alignment and factor cross-fade, the bypass
-// switch to the delayed dry input, TPDF dither, host output, metering and telemetry.
+// switch to the delayed dry input, TPDF dither, the ceiling clip, host output, metering and
+// telemetry.
 //
 // Each stage runs over the whole segment before the next one starts; the arithmetic of
 // every sample is that of the frame-by-frame form in processor_segment_reference.cpp (the
@@ -8,6 +9,7 @@
 // Audio thread only; nothing here locks or allocates.
 #include "ambvst/processor.h"
 
+#include "ambvst/ceiling_clip.h"
 #include "ambvst/cross_fade.h"
 #include "ambvst/segment_kernels.h"
 #include "ambvst/value_tables.h"
@@ -182,14 +184,17 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
     norvik::delayFrames(delayLine.data(), latency, delayIndex, ch, dry.data(), frames);
 
     // What the host hears: the delayed dry input while bypassed; else the heard path, mixed
-    // with the path fading in while a fade runs, and the TPDF dither.
+    // with the path fading in while a fade runs, and the TPDF dither, clipped at the
+    // ceiling last of all.
     //
     // While bypassed everything above has run all the same: the EQ filters, the blend, the
     // limiter paths with their resamplers, envelopes and filter histories, the alignment and
     // the fade all carry state without end (recursive filters and envelopes never forget
     // exactly), so switching bypass off can only sound as if the chain had never stopped if
     // it never did. What bypass leaves out is what only the heard output needs: the mix of
-    // the fade and the dither (whose generator, as before, does not advance while bypassed).
+    // the fade, the dither (whose generator, as before, does not advance while bypassed) and
+    // the ceiling clip: bypassed, the host hears its own input, untouched, and bypass
+    // switches without a cross-fade, so no mix of the two ever meets the clip.
     // A bypassed block therefore costs what the same settings cost unbypassed, a little less.
     const float* heard = dry.data();
     if (!bypass) {
@@ -207,6 +212,7 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
                 norvik::plain(norvik::extra::tpdfTargetBits, extras[norvik::extra::tpdfTargetBits]))];
             tpdf.addNoise(mix, ch, frames, bits);
         }
+        clipToCeiling(mix, frames * ch, dynamics.ceiling(activeFactor));
         heard = mix;
     }
     if (vectors && !wide) {

@@ -3,6 +3,7 @@
 // for bit. Audio thread only; nothing here locks or allocates.
 #include "ambvst/processor.h"
 
+#include "ambvst/ceiling_clip.h"
 #include "ambvst/cross_fade.h"
 #include "ambvst/value_tables.h"
 #include "norvik/dsp/telemetry.h"
@@ -102,6 +103,7 @@ void Processor::segmentReference(ProcessData& data, int32 start, int32 count) {
     const bool dither = !bypass && raw[ambrel::index(ambrel::Parameter::dither)] == 0 && tpdfActive();
     const uint32 bits = tpdfBits[static_cast<std::size_t>(
         norvik::plain(norvik::extra::tpdfTargetBits, extras[norvik::extra::tpdfTargetBits]))];
+    const float ceiling = dynamics.ceiling(activeFactor);
     for (std::size_t k = 0; k < frames; ++k) {
         // A fade that ends inside the segment hands over to the target path, whose output
         // was computed for the whole segment.
@@ -125,6 +127,9 @@ void Processor::segmentReference(ProcessData& data, int32 start, int32 count) {
                 out = d;
             else if (dither)
                 out = static_cast<float>(static_cast<double>(y) + tpdf.noise(c, bits));
+            // The ceiling clip is the last stage every heard sample meets, after both dithers.
+            if (!bypass)
+                out = clipToCeiling(out, ceiling);
             writeSample(output, wide, c, frame, out);
         }
 

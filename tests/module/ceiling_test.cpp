@@ -1,6 +1,6 @@
 // The "Output Ceiling" holds at every oversampling factor: no output sample of the module
-// ever exceeds it, at any rate, block size or sample size, nor while a factor change
-// cross-fades two paths. The ceiling is the core's single-precision `ceiling`
+// ever exceeds it, at any rate, block size or sample size, with either dither, nor while a
+// factor change cross-fades two paths. The ceiling is the core's single-precision `ceiling`
 // coefficient, the magnitude its hard clip writes at full drive.
 #include "limiter_instance.h"
 #include "state_bytes.h"
@@ -43,17 +43,22 @@ std::vector<char> stateAt(const ambrel::RawParameters& raw, int factor) {
 }
 
 // The output's sample peak is exactly the ceiling: never above it, and reached, so that the
-// signal was loud enough to put the bound to the test.
-testing::AssertionResult peaksAtCeiling(const Planar& output, float ceiling) {
+// signal was loud enough to put the bound to the test. Where the legacy dither has the last
+// word at 1x (it scales the clipped samples by 65535/65536 before its noise goes on), the
+// peak may stay up to `below` under the ceiling.
+testing::AssertionResult peaksAtCeiling(const Planar& output, float ceiling, double below = 0.0) {
     double peak = 0.0;
     for (const auto& channel : output)
         for (const double x : channel)
             peak = std::max(peak, std::fabs(x));
-    if (peak == ceiling)
+    if (peak <= ceiling && peak >= ceiling - below)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << std::setprecision(9) << "peak " << peak << ", ceiling " << ceiling
                                        << (peak > ceiling ? ": over it" : ": never reached");
 }
+
+// What the legacy filtered dither may leave between a clipped sample and the ceiling.
+constexpr double legacyDitherRoom = 2.0 / 65536;
 
 // Loud wide-band noise at -1 dBFS: 5 dB over the threshold, it drives every path's core
 // into its clip, and the decimation filters of the oversampled paths ring well above it.
@@ -101,6 +106,52 @@ TEST(OutputCeiling, NoSampleExceedsItInAnyConfiguration) {
     }
 }
 
+// The ceiling clip is the last stage every output sample meets, after both dithers: a
+// dither adds its noise to samples that sit at the ceiling, and without the last clip TPDF
+// noise (any factor) or the legacy dither (1x) would lift them over it, by up to an LSB of
+// the target word length. Every dither, word length, factor and ceiling (0 dB, where a PCM
+// file would clip, -0.3 dB and the lowest, -30 dB), at 32 and 64 bits; the product and the
+// reference module give the same bits.
+TEST(OutputCeiling, HoldsAfterEveryDither) {
+    struct Dither {
+        const char* name;
+        bool tpdf;
+        double bits; // "TPDF Target Bits", normalised
+    };
+    const Dither dithers[] = {{"legacy filtered", false, 0.0},
+                              {"TPDF 16 bit", true, 0.0},
+                              {"TPDF 20 bit", true, 0.5},
+                              {"TPDF 24 bit", true, 1.0}};
+    int row = 0;
+    for (const Dither& dither : dithers) {
+        for (const int factor : {1, 2, 4}) {
+            for (const int ceiling : {0, -30, -3000}) {
+                const int32 sampleSize = row++ % 2 == 0 ? kSample32 : kSample64;
+                SCOPED_TRACE(testing::Message() << dither.name << ", " << factor << "x, ceiling " << ceiling
+                                                << " hundredths of a dB, "
+                                                << (sampleSize == kSample64 ? 64 : 32) << "-bit");
+                ambrel::RawParameters raw = limiting(ceiling, false);
+                raw[ambrel::index(ambrel::Parameter::dither)] = 0;
+                norvik::Extras extras = norvik::defaultExtras();
+                extras[norvik::extra::dynamicsOversampling] = factorValue(factor);
+                extras[norvik::extra::ditherAlgorithm] = dither.tpdf ? 1.0 : 0.0;
+                extras[norvik::extra::tpdfTargetBits] = dither.bits;
+                Planar outputs[2];
+                const norvikhost::Module* modules[2] = {&moduletest::product(), &moduletest::referenceModule()};
+                for (int m = 0; m < 2; ++m) {
+                    Instance instance({44100.0, 2, sampleSize, 512}, false, *modules[m]);
+                    ASSERT_EQ(instance.setState(moduletest::processorState(raw, false, extras)), kResultOk);
+                    instance.start();
+                    outputs[m] = instance.runBlocks(loudNoise(6000), 512);
+                }
+                const bool legacyLast = !dither.tpdf && factor == 1;
+                EXPECT_TRUE(peaksAtCeiling(outputs[0], ceilingOf(raw), legacyLast ? legacyDitherRoom : 0.0));
+                EXPECT_TRUE(outputs[0] == outputs[1]) << "the product and the reference module differ";
+            }
+        }
+    }
+}
+
 // A cross-fade mixes two paths that both sit at the ceiling; rounding of the mix must not
 // step over it. A 50 Hz square wave 20 dB over the threshold holds both paths at the
 // ceiling for long runs, and the switches land inside them.
@@ -118,13 +169,19 @@ TEST(OutputCeiling, HoldsDuringFactorCrossFades) {
         for (int k = 0; k < frames; ++k)
             channel[static_cast<std::size_t>(k)] = (k / 441) % 2 == 0 ? 0.9 : -0.9;
 
+    // Without dither, and with the legacy dither, which the 1x path adds beyond the ceiling
+    // before the mix.
+    int row = 0;
     for (const bool soft : {false, true}) {
         for (const int ceiling : {-30, -100}) {
             for (const Fade& fade : fades) {
+                const bool dither = row++ % 2 == 1;
                 SCOPED_TRACE(testing::Message() << (soft ? "SOFT" : "HARD") << ", ceiling " << ceiling
-                                                << " hundredths of a dB, " << fade.from << "x to " << fade.to << "x");
+                                                << " hundredths of a dB, " << fade.from << "x to " << fade.to << "x"
+                                                << (dither ? ", legacy dither" : ""));
                 ambrel::RawParameters raw = limiting(ceiling, soft);
                 raw[ambrel::index(ambrel::Parameter::threshold)] = -2000;
+                raw[ambrel::index(ambrel::Parameter::dither)] = dither ? 0 : 1;
                 Instance instance({44100.0, 2, kSample32, block});
                 ASSERT_EQ(instance.setState(stateAt(raw, fade.from)), kResultOk);
                 instance.start();
@@ -144,7 +201,7 @@ TEST(OutputCeiling, HoldsDuringFactorCrossFades) {
                     for (std::size_t c = 0; c < 2; ++c)
                         out[c].insert(out[c].end(), part[c].begin(), part[c].end());
                 }
-                EXPECT_TRUE(peaksAtCeiling(out, ceilingOf(raw)));
+                EXPECT_TRUE(peaksAtCeiling(out, ceilingOf(raw), dither ? legacyDitherRoom : 0.0));
             }
         }
     }

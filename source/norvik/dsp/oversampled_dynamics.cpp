@@ -270,6 +270,10 @@ const ambrel::Diagnostics& OversampledDynamics::diagnostics(unsigned factor) con
     return paths_[pathIndex(factor)].core.diagnostics();
 }
 
+float OversampledDynamics::ceiling(unsigned factor) const {
+    return paths_[pathIndex(factor)].core.coefficients().ceiling;
+}
+
 unsigned OversampledDynamics::softAlignment(unsigned factor) const {
     return paths_[pathIndex(factor)].softAlignment;
 }

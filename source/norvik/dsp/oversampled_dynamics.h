@@ -82,9 +82,10 @@ public:
 
     // One interleaved block through the selected path, cut to the prepared block size.
     // The output of every path stays within the output ceiling: an oversampled path
-    // clips its decimated output at the value the core's own clip produces (the legacy
-    // dither, when on, may add its noise at 1x). input and output may be the same buffer. Null buffers, and calls before prepare(),
-    // do nothing.
+    // clips its decimated output at the value the core's own clip produces. Only the
+    // legacy dither, when on, may add its noise beyond it at 1x; the owner's last clip
+    // (at ceiling()) takes that off. input and output may be the same buffer. Null
+    // buffers, and calls before prepare(), do nothing.
     void process(unsigned factor, const float* input, float* output, std::uint64_t frames);
 
     // Passes one output frame of the selected path through its alignment delays, in
@@ -105,6 +106,9 @@ public:
     void resetMeters();
 
     const ambrel::Diagnostics& diagnostics(unsigned factor) const;
+    // The magnitude the selected path's clip holds its output to: the core's
+    // single-precision ceiling for the parameters of its last block.
+    float ceiling(unsigned factor) const;
     unsigned softAlignment(unsigned factor) const;
     unsigned padding(unsigned factor) const;
     // The latency of every path after padding: the largest own latency.

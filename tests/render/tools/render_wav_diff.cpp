@@ -1,6 +1,12 @@
-// Compares two audio files sample by sample: render_wav_diff A B TOLERANCE. Exit code 0
-// when both have the same rate, channels and length and no sample differs by more than
-// TOLERANCE; 1 otherwise; 2 when a file cannot be read.
+// Compares two audio files sample by sample: render_wav_diff A B TOLERANCE [CEILING]. Exit
+// code 0 when both have the same rate, channels and length and no sample differs by more
+// than TOLERANCE; 1 otherwise; 2 when a file cannot be read or an argument is wrong.
+//
+// With CEILING (an "Output Ceiling" in dB on its 0.01 dB grid, e.g. -0.30), A's samples are
+// first clipped at the plug-in's ceiling for it, the single-precision 10^(dB / 20) its gain
+// law derives: B must then be A with nothing changed but the samples over the ceiling
+// (scripts/compare-renders.sh checks a dithered render against one made before the last
+// clip was added that way).
 #include "render/audio_file.h"
 
 #include <cmath>
@@ -25,14 +31,27 @@ bool readAll(const char* name, norvikrender::AudioFileInfo& info, std::vector<do
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: render_wav_diff A B TOLERANCE\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: render_wav_diff A B TOLERANCE [CEILING]\n");
         return 2;
     }
     norvikrender::AudioFileInfo a, b;
     std::vector<double> x, y;
     if (!readAll(argv[1], a, x) || !readAll(argv[2], b, y))
         return 2;
+    if (argc == 5) {
+        // The gain law's ceiling: pow(10, hundredths * 0.0005) in double, rounded to float.
+        const double hundredths = std::round(std::atof(argv[4]) * 100);
+        const auto ceiling = static_cast<double>(static_cast<float>(std::pow(10.0, hundredths * 0.0005)));
+        std::size_t clipped = 0;
+        for (double& v : x) {
+            if (std::abs(v) > ceiling) {
+                v = std::copysign(ceiling, v);
+                ++clipped;
+            }
+        }
+        std::printf("%zu samples of %s over the ceiling %.9g\n", clipped, argv[1], ceiling);
+    }
     if (a.sampleRate != b.sampleRate || a.channels != b.channels || a.frames != b.frames) {
         std::printf("different shapes: %d Hz %d ch %lld frames against %d Hz %d ch %lld frames\n", a.sampleRate,
                     a.channels, static_cast<long long>(a.frames), b.sampleRate, b.channels,

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+namespace ambvst {
+
+// The last stage of the heard output, after the factor cross-fade and both dithers: every
+// sample is held within +-ceiling. The limiter paths already clip there, so only dither
+// noise added on top of a sample at the ceiling (TPDF at any factor, the legacy dither at
+// 1x) ever reaches beyond it; every other sample, -0 included, passes with its bits.
+inline float clipToCeiling(float x, float ceiling) { return std::clamp(x, -ceiling, ceiling); }
+
+inline void clipToCeiling(float* samples, std::size_t count, float ceiling) {
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = clipToCeiling(samples[i], ceiling);
+}
+
+} // namespace ambvst
