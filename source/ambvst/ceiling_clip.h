@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 
 namespace ambvst {
 
@@ -10,10 +9,5 @@ namespace ambvst {
 // noise added on top of a sample at the ceiling (TPDF at any factor, the legacy dither at
 // 1x) ever reaches beyond it; every other sample, -0 included, passes with its bits.
 inline float clipToCeiling(float x, float ceiling) { return std::clamp(x, -ceiling, ceiling); }
-
-inline void clipToCeiling(float* samples, std::size_t count, float ceiling) {
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = clipToCeiling(samples[i], ceiling);
-}
 
 } // namespace ambvst

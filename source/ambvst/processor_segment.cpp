@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ambvst {
 
@@ -49,10 +50,11 @@ void readStereo(const Sample* left, const Sample* right, float* interleaved, std
     }
 }
 
+// Slot c of `frames` interleaved frames into one host channel, clipped at +-ceiling.
 template <class Sample>
-void writeChannel(const float* interleaved, uint32 channels, Sample* target, std::size_t frames) {
+void writeChannel(const float* interleaved, uint32 channels, Sample* target, std::size_t frames, float ceiling) {
     for (std::size_t k = 0; k < frames; ++k) {
-        target[k] = interleaved[k * channels];
+        target[k] = clipToCeiling(interleaved[k * channels], ceiling);
     }
 }
 
@@ -212,18 +214,19 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
                 norvik::plain(norvik::extra::tpdfTargetBits, extras[norvik::extra::tpdfTargetBits]))];
             tpdf.addNoise(mix, ch, frames, bits);
         }
-        clipToCeiling(mix, frames * ch, dynamics.ceiling(activeFactor));
         heard = mix;
     }
+    // The ceiling clip goes with the writing (bypassed, at infinity: nothing).
+    const float ceiling = bypass ? std::numeric_limits<float>::infinity() : dynamics.ceiling(activeFactor);
     if (vectors && !wide) {
         segmentkernels::writeStereoAvx2(heard, output.channelBuffers32[0] + start, output.channelBuffers32[1] + start,
-                                        frames);
+                                        frames, ceiling);
     } else {
         for (uint32 c = 0; c < ch; ++c) {
             if (wide)
-                writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames);
+                writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames, ceiling);
             else
-                writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames);
+                writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames, ceiling);
         }
     }
 

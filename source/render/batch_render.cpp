@@ -107,7 +107,7 @@ std::string batchTable(const std::vector<BatchRow>& rows, bool withTarget) {
     std::vector<std::vector<std::string>> lines;
     std::vector<std::string> head = {"file", "duration", "in LUFS", "in dBTP", "out LUFS", "out dBTP", "max GR"};
     if (withTarget)
-        head.insert(head.end(), {"threshold", "ceiling"});
+        head.insert(head.end(), {"threshold", "ceiling", "trims"});
     head.push_back("result");
     lines.push_back(head);
     for (const auto& row : rows) {
@@ -125,9 +125,10 @@ std::string batchTable(const std::vector<BatchRow>& rows, bool withTarget) {
                 const auto& target = row.outcome.target;
                 cells.push_back(target ? fixed("%.2f dB", target->rendered.threshold) : "-");
                 cells.push_back(target ? fixed("%.2f dB", target->rendered.ceiling) : "-");
+                cells.push_back(target ? fixed("%.2f dB", target->rendered.trim) : "-");
             }
         } else {
-            cells.resize(withTarget ? 9 : 7, "-");
+            cells.resize(withTarget ? 10 : 7, "-");
         }
         cells.push_back(resultText(row.outcome));
         lines.push_back(cells);

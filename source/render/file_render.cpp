@@ -10,6 +10,7 @@
 
 #include "host/shared_library.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <tuple>
@@ -33,9 +34,11 @@ namespace {
 constexpr int minSampleRate = 8000;
 constexpr int maxSampleRate = 384000;
 
-// The parameters --target-lufs sets.
+// The parameters --target-lufs sets: always the first two, the input trims (together)
+// only for a target quieter than the input.
 constexpr const char* thresholdTitle = "Threshold";
 constexpr const char* ceilingTitle = "Output Ceiling";
+constexpr const char* trimTitles[2] = {"Input Left", "Input Right"};
 
 std::string quoted(const std::filesystem::path& path) {
     std::string text(1, '"');
@@ -96,10 +99,15 @@ private:
     int renderWith(const std::vector<ParameterSetting>& settings, AudioReader& reader, RenderSink& sink,
                    SignalMeters* inputMeters, const std::string& phase, bool compensate, RenderStats& stats,
                    std::string& error, std::string* className = nullptr, PluginHost* given = nullptr);
-    // The settings of a render with a limiter setting: the user's, then the two resolved as
-    // --set would resolve them; applied is what the plug-in makes of the two.
+    // The settings of a render with a limiter setting: the user's, then the search's
+    // resolved as --set would resolve them (threshold and ceiling, and both input trims
+    // when the setting moves them); applied is what the plug-in makes of them. typed gets
+    // the search's as --set arguments.
     bool limiterSettings(const LimiterSetting& setting, std::vector<ParameterSetting>& settings,
-                         LimiterSetting& applied, std::string& error) const;
+                         LimiterSetting& applied, std::string& error,
+                         std::vector<std::string>* typed = nullptr) const;
+    // The input trims as the user's settings (a preset, then --set) leave them, as shown.
+    void readGivenTrims();
     // Reads the whole input once for its figures and the loudness of its windows.
     int analyseInput(LevelFigures& figures, std::vector<double>& windowLufs, std::string& error);
     // The search, the final render and its check; the file goes to output (replaced by a
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<PluginHost> catalogHost; // the instance the catalog reads
     std::vector<ParameterSetting> userSettings;
     std::vector<std::string> settingTexts;
+    double givenTrims[2] = {0, 0}; // dB, where a loudness target's trims start from
     std::vector<ParameterSetting> lastSettings; // of the render that produced the output
     std::unique_ptr<PluginHost> lastPlugin;     // that render's instance when made for it
     PluginHost* producer = nullptr;             // that render's instance, for --save-preset
@@ -210,23 +219,55 @@ int FileRender::renderWith(const std::vector<ParameterSetting>& settings, AudioR
 }
 
 bool FileRender::limiterSettings(const LimiterSetting& setting, std::vector<ParameterSetting>& settings,
-                                 LimiterSetting& applied, std::string& error) const {
+                                 LimiterSetting& applied, std::string& error, std::vector<std::string>* typed) const {
     settings = userSettings;
     applied = setting;
     const auto calls = catalogHost->mainThreadCalls();
-    for (const auto& [title, value, shown] : {std::tuple{thresholdTitle, setting.threshold, &applied.threshold},
-                                              std::tuple{ceilingTitle, setting.ceiling, &applied.ceiling}}) {
+    // Resolves TITLE=value and returns the level the plug-in shows for what it took.
+    const auto add = [&](const char* title, double value, double& shown) {
+        const std::string assignment = std::string(title) + "=" + plainNumber(value);
         ParameterSetting resolved;
-        if (!catalog->resolve(std::string(title) + "=" + plainNumber(value), resolved, error))
+        if (!catalog->resolve(assignment, resolved, error))
             return false;
         settings.push_back(resolved);
-        // The value the plug-in shows for what it took, as a number.
+        if (typed)
+            typed->push_back(assignment);
         const std::string text = catalog->text(resolved.id, resolved.normalized);
         double number = 0;
         if (std::from_chars(text.data(), text.data() + text.size(), number).ec == std::errc())
-            *shown = number;
+            shown = number;
+        return true;
+    };
+    if (!add(thresholdTitle, setting.threshold, applied.threshold) ||
+        !add(ceilingTitle, setting.ceiling, applied.ceiling))
+        return false;
+    if (setting.trim != 0) {
+        // Both trims down by the same amount (ganged), each no lower than its range.
+        double shown[2] = {givenTrims[0], givenTrims[1]};
+        for (int c = 0; c < 2; ++c) {
+            if (!add(trimTitles[c], std::clamp(givenTrims[c] + setting.trim, trimLowest, trimHighest), shown[c]))
+                return false;
+        }
+        // How far the trims went as the plug-in took them: the one that moved the most.
+        applied.trim = std::min(shown[0] - givenTrims[0], shown[1] - givenTrims[1]);
     }
     return true;
+}
+
+void FileRender::readGivenTrims() {
+    const auto calls = catalogHost->mainThreadCalls();
+    for (int c = 0; c < 2; ++c) {
+        const ParameterEntry* entry = catalog->find(trimTitles[c]);
+        double normalized = catalogHost->controller().getParamNormalized(entry->id);
+        for (const ParameterSetting& setting : userSettings) {
+            if (setting.id == entry->id)
+                normalized = setting.normalized;
+        }
+        const std::string text = catalog->text(entry->id, normalized);
+        double number = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), number).ec == std::errc())
+            givenTrims[c] = std::clamp(number, trimLowest, trimHighest);
+    }
 }
 
 int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowLufs, std::string& error) {
@@ -290,6 +331,7 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
     if (const int code = analyseInput(inputFigures, windowLufs, error); code != exitDone)
         return code;
     report.plan = planExcerpts(windowLufs, info.frames, inputFigures.integrated, info.sampleRate);
+    readGivenTrims();
 
     // Each pass is a render of its own with a new instance, exactly as the final render
     // runs, so that a whole-file pass measures what that render writes.
@@ -352,7 +394,8 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         }
         std::vector<ParameterSetting> settings;
         LimiterSetting applied;
-        if (!limiterSettings(setting, settings, applied, error))
+        report.setArguments.clear();
+        if (!limiterSettings(setting, settings, applied, error, &report.setArguments))
             return exitPlugin;
         int code = exitDone;
         auto source = reopen(code, error);
@@ -392,14 +435,13 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
     if (!inputUnchanged(error))
         return exitFailed;
     {
+        // The search's settings follow the user's in the final render's list.
         const auto calls = catalogHost->mainThreadCalls();
-        for (const auto& applied : lastSettings) {
-            if (applied.title == thresholdTitle || applied.title == ceilingTitle)
-                report.settingTexts.push_back(applied.title + " = " + catalog->text(applied.id, applied.normalized));
+        for (std::size_t i = userSettings.size(); i < lastSettings.size(); ++i) {
+            const ParameterSetting& applied = lastSettings[i];
+            report.settingTexts.push_back(applied.title + " = " + catalog->text(applied.id, applied.normalized));
         }
     }
-    report.setArguments = {std::string(thresholdTitle) + "=" + plainNumber(setting.threshold),
-                           std::string(ceilingTitle) + "=" + plainNumber(setting.ceiling)};
     if (const std::string warning = targetWarning(report); !warning.empty())
         outcome.warnings.push_back(warning);
     outcome.target = std::move(report);
@@ -469,7 +511,7 @@ FileOutcome FileRender::run() {
         settingTexts.push_back(setting.title + " = " + catalog->text(setting.id, setting.normalized));
     }
     if (options.targetLufs) {
-        for (const char* title : {thresholdTitle, ceilingTitle}) {
+        for (const char* title : {thresholdTitle, ceilingTitle, trimTitles[0], trimTitles[1]}) {
             if (!catalog->find(title))
                 return fail(exitPlugin, std::string("--target-lufs needs the plug-in's \"") + title +
                                             "\" parameter, which " + catalogHost->className() + " does not have");

@@ -35,7 +35,10 @@ std::string loudnessLine(const LevelFigures& figures) {
 }
 
 std::string settingText(const LimiterSetting& setting) {
-    return format("threshold %6.2f dB", setting.threshold) + format(", ceiling %6.2f dB", setting.ceiling);
+    std::string text = format("threshold %6.2f dB", setting.threshold) + format(", ceiling %6.2f dB", setting.ceiling);
+    if (setting.trim != 0)
+        text += format(", trims %6.2f dB", setting.trim);
+    return text;
 }
 
 std::string measuredText(const Measurement& measured) {
@@ -132,10 +135,11 @@ std::string targetWarning(const TargetReport& report) {
                                measuredText(report.measured);
     switch (report.search.verdict) {
     case TargetVerdict::tooLoud:
-        return target + " is out of reach: the output gets no louder than " +
+        return target + " is out of reach: with its true peak at or below " +
+               decibelText(report.goal.truePeakMax, "dBTP") + " the output gets no louder than " +
                decibelText(report.search.measured.integrated, "LUFS") + result;
     case TargetVerdict::tooQuiet:
-        return target + " is out of reach: the limiter does not make the input quieter; at threshold 0 dB it gives " +
+        return target + " is out of reach: with the input trims and the ceiling at their lowest the output is " +
                decibelText(report.search.measured.integrated, "LUFS") + result;
     case TargetVerdict::silent: return "the input is silent, no setting brings it to " + target + result;
     case TargetVerdict::peakOutOfReach:

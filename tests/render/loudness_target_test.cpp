@@ -12,26 +12,52 @@ namespace {
 
 using namespace norvikrender;
 
-// A limiter model: loudness grows as the threshold goes down, up to a loudest threshold
-// (0.45 / curvature dB down) below which it falls again, as the plug-in's legacy law does;
-// it follows the ceiling and saturates at `loudest` below it; the true peak overshoots the
-// ceiling by more the harder it limits.
+// A limiter model with the plug-in's shape: loudness grows as the threshold goes down, up
+// to a loudest threshold (0.45 / curvature dB down) below which it falls again, as the
+// legacy law's does, and saturates at `loudest` below the ceiling; the true peak overshoots
+// the ceiling by more the harder it limits. The ceiling scales the whole output (loudness
+// and true peak follow it dB for dB); trims down by d drive the limiter as a threshold
+// d / 2 higher would and leave the output d / 2 quieter, so at threshold 0 dB (no limiting)
+// they too act dB for dB. ceilingDrive models SOFT mode, whose main stage sees the make-up
+// gain: the ceiling then also moves the drive, and the scaling is no longer exact.
 struct Model {
     double inputLufs = -20;
     double loudest = 3;         // LU below the ceiling the loudness cannot pass
     double curvature = 0.012;   // LU per dB squared: how soon more limiting stops paying
     double overshoot = -0.1;    // true peak above the ceiling at threshold 0 dB
     double overshootSlope = 0;  // more per dB of threshold
+    double ceilingDrive = 0;    // dB of limiting depth per dB of ceiling
+    bool fixedPeak = false;     // a true peak that nothing brings down
     int stopAfter = 1000;       // passes before the model refuses (a stop)
     bool silent = false;
 
+    // How deep the setting limits, in dB of threshold: negative where it does not limit.
+    double depth(const LimiterSetting& s) const { return -s.threshold + s.trim / 2 + ceilingDrive * s.ceiling; }
+
     Measurement at(const LimiterSetting& s) const {
-        const double depth = -s.threshold;
-        double loudness = inputLufs + 0.5 * s.ceiling + 0.9 * depth - curvature * depth * depth;
-        loudness = std::min(loudness, s.ceiling - loudest);
+        const double d = depth(s);
+        const double loudness0 = d < 0 ? inputLufs + d : std::min(inputLufs + 0.9 * d - curvature * d * d, -loudest);
+        const double peak0 = d < 0 ? overshoot + d : overshoot + overshootSlope * d;
+        double loudness = loudness0 + s.trim / 2 + s.ceiling;
         if (silent)
             loudness = -std::numeric_limits<double>::infinity();
-        return {loudness, s.ceiling + overshoot + overshootSlope * depth, {}};
+        return {loudness, fixedPeak ? 40.0 : peak0 + s.trim / 2 + s.ceiling, {}};
+    }
+
+    // The loudest the model gets with its true peak at or below the maximum (the trims at
+    // 0 dB, where the loudest settings lie; the ceiling is best as high as the peak allows).
+    double loudestWithin(double truePeakMax) const {
+        double loudest = -1e9;
+        for (double t = thresholdLowest; t <= thresholdHighest; t += settingStep) {
+            for (double c = ceilingHighest; c >= ceilingLowest; c -= settingStep) {
+                const Measurement m = at({t, c, 0});
+                if (m.truePeak <= truePeakMax) {
+                    loudest = std::max(loudest, m.integrated);
+                    break;
+                }
+            }
+        }
+        return loudest;
     }
 };
 
@@ -51,30 +77,62 @@ TEST(LoudnessTarget, SearchFindsTheSettingOrSaysWhyNot) {
         {"reachable from far below", {.inputLufs = -25}, {-12, -1}, TargetVerdict::reached, 10},
         {"the true peak needs a lower ceiling", {.overshoot = 0.3, .overshootSlope = 0.05}, {-14, -1},
          TargetVerdict::reached, 20},
+        // The true peak grows fast with limiting: only a low ceiling with heavy limiting
+        // gets there (the loudest within -0.1 dBTP is -15.4 LUFS).
+        {"reachable only with a far lower ceiling", {.overshoot = 0.5, .overshootSlope = 0.4}, {-15.6, -0.1},
+         TargetVerdict::reached, 20},
+        {"the same in SOFT mode", {.overshoot = 0.5, .overshootSlope = 0.4, .ceilingDrive = 0.5}, {-15.6, -0.1},
+         TargetVerdict::reached, 20},
         {"louder than the limiter goes", {}, {-2, -1}, TargetVerdict::tooLoud, 12},
+        {"louder than the true peak allows", {.overshoot = 0.5, .overshootSlope = 0.4}, {-6, -0.1},
+         TargetVerdict::tooLoud, 16},
+        {"the same in SOFT mode", {.overshoot = 0.5, .overshootSlope = 0.4, .ceilingDrive = 0.5}, {-6, -0.1},
+         TargetVerdict::tooLoud, 16},
         // Loudest at -11.25 dB (+5.06 LU): the answer is above it, never the quieter
         // crossing below it; a target louder than the peak is out of reach.
         {"below an early peak", {.curvature = 0.04}, {-16, -1}, TargetVerdict::reached, 10},
         {"above an early peak", {.curvature = 0.04}, {-15, -1}, TargetVerdict::tooLoud, 16},
         {"above a peak found from far below it", {.inputLufs = -35, .curvature = 0.04}, {-29.5, -1},
          TargetVerdict::tooLoud, 16},
-        {"quieter than the input", {}, {-30, -1}, TargetVerdict::tooQuiet, 6},
-        {"true peak above the maximum at any ceiling", {.overshoot = 40}, {-14, -1}, TargetVerdict::peakOutOfReach, 60},
+        // Quieter than the input: the trims come down, the threshold stays at 0 dB.
+        {"quieter than the input", {}, {-30, -1}, TargetVerdict::reached, 4},
+        {"quieter than the input, from a loud master", {.inputLufs = -6.75, .overshoot = 0.8}, {-14, -1},
+         TargetVerdict::reached, 4},
+        // An input whose true peak is 6 dB over the ceiling at threshold 0 dB: trimmed to
+        // the target it still peaks over the maximum, and needs limiting.
+        {"quieter than the input, with overs", {.overshoot = 6}, {-26, -1}, TargetVerdict::reached, 10},
+        {"quieter than the trims alone reach", {.inputLufs = -10}, {-68, -1}, TargetVerdict::reached, 6},
+        {"quieter than the trims and the ceiling reach", {.inputLufs = -10}, {-75, -1}, TargetVerdict::tooQuiet, 6},
+        // 40 dB over the ceiling at threshold 0 dB: only the trims bring the true peak down.
+        {"true peak above the maximum at every ceiling", {.overshoot = 40}, {-14, -1}, TargetVerdict::tooLoud, 20},
+        {"a true peak nothing brings down", {.fixedPeak = true}, {-14, -1}, TargetVerdict::peakOutOfReach, 24},
         {"silent output", {.silent = true}, {-14, -1}, TargetVerdict::silent, 1},
         {"stopped by a failing pass", {.stopAfter = 1}, {-14, -1}, TargetVerdict::stopped, 1},
+        // The first pass finds the target quieter than the input, the second brings the trims down.
+        {"stopped by a failing pass in the trims' search", {.stopAfter = 1}, {-30, -1}, TargetVerdict::stopped, 1},
+        // Three passes find the target louder than the loudest threshold at -1 dB, then
+        // the search for the loudest setting begins.
+        {"stopped by a failing pass in the search for the loudest", {.stopAfter = 3}, {-2, -1},
+         TargetVerdict::stopped, 3},
     };
     for (const auto& c : cases) {
         std::size_t calls = 0;
         const auto result = searchTarget(c.goal, c.model.inputLufs, [&](const LimiterSetting& s) -> std::optional<Measurement> {
             if (++calls > static_cast<std::size_t>(c.model.stopAfter))
                 return std::nullopt;
-            EXPECT_TRUE(onGrid(s.threshold) && onGrid(s.ceiling)) << c.name << ": " << s.threshold << " " << s.ceiling;
+            EXPECT_TRUE(onGrid(s.threshold) && onGrid(s.ceiling) && onGrid(s.trim))
+                << c.name << ": " << s.threshold << " " << s.ceiling << " " << s.trim;
             EXPECT_TRUE(s.threshold >= thresholdLowest && s.threshold <= thresholdHighest) << c.name;
             EXPECT_TRUE(s.ceiling >= ceilingLowest && s.ceiling <= ceilingHighest) << c.name;
+            EXPECT_TRUE(s.trim >= trimLowest && s.trim <= trimHighest) << c.name;
             return c.model.at(s);
         });
         EXPECT_EQ(result.verdict, c.verdict) << c.name;
         EXPECT_LE(result.passes.size(), c.maxPasses) << c.name;
+        // No setting is rendered twice.
+        for (std::size_t i = 0; i < result.passes.size(); ++i)
+            for (std::size_t j = i + 1; j < result.passes.size(); ++j)
+                EXPECT_FALSE(result.passes[i].setting == result.passes[j].setting) << c.name << ": passes " << i << ", " << j;
         if (c.verdict == TargetVerdict::stopped)
             continue;
         ASSERT_FALSE(result.passes.empty()) << c.name;
@@ -84,25 +142,35 @@ TEST(LoudnessTarget, SearchFindsTheSettingOrSaysWhyNot) {
         })) << c.name;
         const Measurement m = c.model.at(result.setting);
         EXPECT_EQ(result.measured.integrated, m.integrated) << c.name;
+        if (c.verdict != TargetVerdict::silent && c.verdict != TargetVerdict::peakOutOfReach) {
+            EXPECT_LE(m.truePeak, c.goal.truePeakMax) << c.name;
+        }
         switch (c.verdict) {
         case TargetVerdict::reached:
-            EXPECT_LE(std::abs(m.integrated - c.goal.lufs), searchAim) << c.name;
-            EXPECT_GE(result.setting.threshold, -0.45 / c.model.curvature) << c.name << ": below the loudest threshold";
-            EXPECT_LE(m.truePeak, c.goal.truePeakMax) << c.name;
+            EXPECT_LE(std::abs(m.integrated - c.goal.lufs), loudnessTolerance) << c.name;
+            EXPECT_LE(c.model.depth(result.setting), 0.45 / c.model.curvature) << c.name << ": below the loudest threshold";
             EXPECT_TRUE(meetsGoal(c.goal, m)) << c.name;
+            // The trims come down only for a target quieter than the output at threshold 0 dB.
+            if (c.goal.lufs > c.model.at({0, c.goal.truePeakMax, 0}).integrated) {
+                EXPECT_EQ(result.setting.trim, 0) << c.name;
+            } else {
+                EXPECT_LT(result.setting.trim, 0) << c.name;
+            }
             break;
         case TargetVerdict::tooLoud:
-        {
-            // Within 0.05 LU of the loudest the model gets at that ceiling.
-            double loudest = -1e9;
-            for (double t = thresholdLowest; t <= thresholdHighest; t += settingStep)
-                loudest = std::max(loudest, c.model.at({t, result.setting.ceiling}).integrated);
-            EXPECT_GE(m.integrated, loudest - 0.05) << c.name;
-        }
-            EXPECT_LE(m.truePeak, c.goal.truePeakMax) << c.name;
+            // Within 0.05 LU of the loudest the model gets with its true peak at or below
+            // the maximum, at any ceiling.
+            if (c.model.overshoot < 30) {
+                EXPECT_GE(m.integrated, c.model.loudestWithin(c.goal.truePeakMax) - 0.05) << c.name;
+            }
             break;
-        case TargetVerdict::tooQuiet: EXPECT_EQ(result.setting.threshold, thresholdHighest) << c.name; break;
-        case TargetVerdict::peakOutOfReach: EXPECT_EQ(result.setting.ceiling, ceilingLowest) << c.name; break;
+        case TargetVerdict::tooQuiet:
+            EXPECT_EQ(result.setting, (LimiterSetting{thresholdHighest, ceilingLowest, trimLowest})) << c.name;
+            break;
+        case TargetVerdict::peakOutOfReach:
+            for (const TargetPass& pass : result.passes)
+                EXPECT_GE(pass.measured.truePeak, result.measured.truePeak) << c.name << ": not the lowest true peak";
+            break;
         default: break;
         }
     }
@@ -140,6 +208,20 @@ TEST(LoudnessTarget, CorrectionsFollowTheMeasuredErrors) {
         const LimiterSetting corrected = correctSetting(goal, found, c.measured, 1.5);
         EXPECT_NEAR(corrected.threshold, c.expected.threshold, 1e-9) << c.name;
         EXPECT_NEAR(corrected.ceiling, c.expected.ceiling, 1e-9) << c.name;
+        EXPECT_EQ(corrected.trim, 0) << c.name;
+    }
+    // Trims down (threshold 0 dB): the loudness error goes into them, dB for dB; what they
+    // cannot take above 0 dB goes to the threshold.
+    const Case trimmed[] = {
+        {"too loud", {-13.7, -3, {}}, {0, -1, -6.3}},
+        {"too quiet", {-14.3, -3, {}}, {0, -1, -5.7}},
+        {"too quiet by more than the trims hold", {-20.3, -3, {}}, {-0.2, -1, 0}},
+    };
+    for (const auto& c : trimmed) {
+        const LimiterSetting corrected = correctSetting(goal, {0, -1, -6}, c.measured, 1.5);
+        EXPECT_NEAR(corrected.threshold, c.expected.threshold, 1e-9) << c.name;
+        EXPECT_NEAR(corrected.ceiling, c.expected.ceiling, 1e-9) << c.name;
+        EXPECT_NEAR(corrected.trim, c.expected.trim, 1e-9) << c.name;
     }
 }
 

@@ -35,13 +35,40 @@ Levels measure(const std::filesystem::path& path) {
     return {loudness.integrated(), decibels(peaks.truePeak())};
 }
 
-// The --set arguments of the summary's "as --set" line.
+// The --set arguments of the summary's "as --set" line: threshold and ceiling, and the
+// two input trims where the search moved them.
 std::vector<std::string> foundSettings(const std::string& summary) {
     std::smatch match;
-    const std::regex found("as --set +--set \"(Threshold=-?[0-9.]+)\" --set \"(Output Ceiling=-?[0-9.]+)\"");
+    const std::regex found("as --set +--set \"(Threshold=-?[0-9.]+)\" --set \"(Output Ceiling=-?[0-9.]+)\""
+                           "(?: --set \"(Input Left=-?[0-9.]+)\" --set \"(Input Right=-?[0-9.]+)\")?\n");
     if (!std::regex_search(summary, match, found))
         return {};
-    return {"--set", match[1].str(), "--set", match[2].str()};
+    std::vector<std::string> settings = {"--set", match[1].str(), "--set", match[2].str()};
+    if (match[3].matched)
+        settings.insert(settings.end(), {"--set", match[3].str(), "--set", match[4].str()});
+    return settings;
+}
+
+// The number of one "--set" argument of foundSettings ("Threshold=-8.37" gives -8.37).
+double valueOf(const std::vector<std::string>& settings, const std::string& title) {
+    for (const std::string& setting : settings) {
+        if (setting.rfind(title + "=", 0) == 0)
+            return std::stod(setting.substr(title.size() + 1));
+    }
+    return 0;
+}
+
+// A loud master: the demo limited 12 dB with its ceiling at -0.1 dB, about -6.5 LUFS
+// with true peaks over +3 dBTP.
+void writeLoudMaster(const ScratchFolder& folder, const char* name, const char* seconds) {
+    ASSERT_EQ(runRender({"--quiet", "--float", "--set", "Bypass=1", "--demo", text(folder / "demo-for-master.wav"),
+                         "--demo-seconds", seconds})
+                  .code,
+              0);
+    ASSERT_EQ(runRender({"--quiet", "--float", "--set", "Threshold=-12", "--set", "Output Ceiling=-0.1",
+                         text(folder / "demo-for-master.wav"), text(folder / name)})
+                  .code,
+              0);
 }
 
 // The demo mix (loud, with a quiet break) and a mono tone with bursts: two materials, two
@@ -68,10 +95,15 @@ TEST(TargetRender, ReachesTheTargetOnDifferentMaterials) {
         double truePeakMax;
         std::vector<std::string> options;
     };
+    // A loud master brought down to a streaming level: the input trims come down, ganged,
+    // from where --set puts them.
+    writeLoudMaster(folder, "master.wav", "4");
     const Case cases[] = {
         {"demo.wav", -9, -1, {"--set", "Dynamics oversampling=4x"}},
         {"tone.wav", -12, -2.5, {"--set", "HARD / SOFT=soft", "--block-size", "300", "--double"}},
         {"tone.wav", -13, -1, {"--load-preset", text(folder / "soft.vstpreset")}},
+        {"master.wav", -14, -1, {}},
+        {"master.wav", -16, -1, {"--set", "HARD / SOFT=soft", "--set", "Input Right=-1.5"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.options;
@@ -87,10 +119,19 @@ TEST(TargetRender, ReachesTheTargetOnDifferentMaterials) {
         EXPECT_NEAR(levels.integrated, c.lufs, norvikrender::loudnessTolerance) << c.input;
         EXPECT_LE(levels.truePeak, c.truePeakMax) << c.input;
 
-        // Exactly the file a render with the reported settings writes.
+        // Exactly the file a render with the reported settings writes; for the quieter
+        // master those move the trims, ganged, from where the options put them.
         std::vector<std::string> plain = c.options;
         const auto settings = foundSettings(result.out);
         ASSERT_FALSE(settings.empty()) << result.out;
+        const bool quieter = std::string(c.input) == "master.wav";
+        EXPECT_EQ(settings.size(), quieter ? 8u : 4u) << result.out;
+        if (quieter) {
+            const double given = c.options.empty() ? 0 : -1.5;
+            EXPECT_LT(valueOf(settings, "Input Left"), -5) << result.out;
+            EXPECT_NEAR(valueOf(settings, "Input Right") - given, valueOf(settings, "Input Left"), 0.015) << result.out;
+            EXPECT_NE(result.out.find("Input Left = "), std::string::npos) << result.out;
+        }
         plain.insert(plain.end(), settings.begin(), settings.end());
         plain.insert(plain.end(), {"--float", text(folder / c.input), text(folder / "plain.wav")});
         const auto again = runRender(plain);
@@ -120,28 +161,78 @@ TEST(TargetRender, QuietWritesTheSameFile) {
     EXPECT_EQ(readAudio(folder / "quiet.wav").samples, readAudio(folder / "reported.wav").samples);
 }
 
-// A target the limiter cannot reach still renders, with the closest setting, exit 0 and a
-// warning that says why.
-TEST(TargetRender, ReportsAnUnreachableTargetAndRendersTheClosest) {
+// A target no setting reaches still renders, with exit 0 and a warning that says why: the
+// loudest setting that keeps the true peak at or below the maximum, or the quietest one.
+// Loud: no neighbouring threshold, at the highest ceiling its own true peak allows, and no
+// higher ceiling at the threshold found, gets louder by more than the tolerance.
+TEST(TargetRender, RendersTheClosestSettingWhenTheTargetIsOutOfReach) {
     ScratchFolder folder;
     ASSERT_EQ(runRender({"--quiet", "--float", "--set", "Bypass=1", "--demo", text(folder / "demo.wav"),
                          "--demo-seconds", "3"})
                   .code,
               0);
+    writeLoudMaster(folder, "master.wav", "3");
+    // A full-scale 2 kHz square wave, about +5.6 LUFS: 60 dB down (trims and ceiling at
+    // -30 dB) it is still louder than -60 LUFS.
+    Audio square = testSignal(48000, 2, 48000);
+    for (std::size_t i = 0; i < square.samples.size(); ++i)
+        square.samples[i] = (i / 2 / 12) % 2 == 0 ? 1.0 : -1.0;
+    writeAudio(folder / "square.wav", square);
     struct Case {
+        const char* input;
         const char* lufs;
+        const char* truePeakMax;
         const char* why;
+        bool loud;
     };
-    for (const Case& c : {Case{"-40", "does not make the input quieter"}, Case{"-0.5", "gets no louder than"}}) {
-        const auto result =
-            runRender({"--target-lufs", c.lufs, text(folder / "demo.wav"), text(folder / "out.wav")});
+    const Case cases[] = {
+        {"demo.wav", "-0.5", "-1", "the output gets no louder than", true},
+        {"master.wav", "-6", "-0.1", "with its true peak at or below -0.10 dBTP the output gets no louder than", true},
+        {"square.wav", "-60", "-1", "with the input trims and the ceiling at their lowest the output is", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " to " + c.lufs + " LUFS at " + c.truePeakMax + " dBTP");
+        const double truePeakMax = std::stod(c.truePeakMax);
+        const auto result = runRender({"--target-lufs", c.lufs, "--true-peak-max", c.truePeakMax, "--float",
+                                       text(folder / c.input), text(folder / "out.wav")});
         ASSERT_EQ(result.code, 0) << result.err;
         EXPECT_NE(result.err.find("quenmar-render: warning: " + std::string(c.lufs)), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.why), std::string::npos) << result.err;
         EXPECT_NE(result.out.find("NOT reached"), std::string::npos) << result.out;
         const Levels levels = measure(folder / "out.wav");
-        EXPECT_LE(levels.truePeak, -1.0) << c.lufs;
+        EXPECT_LE(levels.truePeak, truePeakMax);
         EXPECT_GT(std::abs(levels.integrated - std::stod(c.lufs)), norvikrender::loudnessTolerance);
+        const auto settings = foundSettings(result.out);
+        ASSERT_FALSE(settings.empty()) << result.out;
+        if (!c.loud) {
+            // The quietest setting there is.
+            EXPECT_EQ(settings, (std::vector<std::string>{"--set", "Threshold=0.00", "--set", "Output Ceiling=-30.00",
+                                                          "--set", "Input Left=-30.00", "--set", "Input Right=-30.00"}));
+            continue;
+        }
+        const double threshold = valueOf(settings, "Threshold");
+        const double ceiling = valueOf(settings, "Output Ceiling");
+        // A plain render of the file at a threshold and ceiling (the trims as found).
+        const auto render = [&](double t, double cl) {
+            std::vector<std::string> arguments = settings;
+            arguments[1] = "Threshold=" + std::to_string(t);
+            arguments[3] = "Output Ceiling=" + std::to_string(cl);
+            arguments.insert(arguments.end(), {"--quiet", "--float", text(folder / c.input), text(folder / "near.wav")});
+            EXPECT_EQ(runRender(arguments).code, 0);
+            return measure(folder / "near.wav");
+        };
+        for (const double t : {threshold - 1, threshold, threshold + 1}) {
+            if (t < -30 || t > 0)
+                continue;
+            // The ceiling scales the output: its true peak at `ceiling` says how high it may go.
+            const Levels there = render(t, ceiling);
+            const double highest = std::min(0.0, std::floor((ceiling + truePeakMax - there.truePeak) * 100) / 100);
+            const Levels best = render(t, highest);
+            if (best.truePeak <= truePeakMax) {
+                EXPECT_LE(best.integrated, levels.integrated + norvikrender::loudnessTolerance)
+                    << "threshold " << t << ", ceiling " << highest;
+            }
+        }
     }
 }
 
