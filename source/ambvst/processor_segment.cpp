@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace ambvst {
 
@@ -50,11 +49,23 @@ void readStereo(const Sample* left, const Sample* right, float* interleaved, std
     }
 }
 
-// Slot c of `frames` interleaved frames into one host channel, clipped at +-ceiling.
-template <class Sample>
+// Slot c of `frames` interleaved frames into one host channel, clipped at +-ceiling where
+// asked.
+template <bool Clip, class Sample>
 void writeChannel(const float* interleaved, uint32 channels, Sample* target, std::size_t frames, float ceiling) {
     for (std::size_t k = 0; k < frames; ++k) {
-        target[k] = clipToCeiling(interleaved[k * channels], ceiling);
+        target[k] = Clip ? clipToCeiling(interleaved[k * channels], ceiling) : interleaved[k * channels];
+    }
+}
+
+template <bool Clip>
+void writeChannels(const float* heard, uint32 channels, AudioBusBuffers& output, bool wide, int32 start,
+                   std::size_t frames, float ceiling) {
+    for (uint32 c = 0; c < channels; ++c) {
+        if (wide)
+            writeChannel<Clip>(heard + c, channels, output.channelBuffers64[c] + start, frames, ceiling);
+        else
+            writeChannel<Clip>(heard + c, channels, output.channelBuffers32[c] + start, frames, ceiling);
     }
 }
 
@@ -216,19 +227,23 @@ void Processor::segment(ProcessData& data, int32 start, int32 count) {
         }
         heard = mix;
     }
-    // The ceiling clip goes with the writing (bypassed, at infinity: nothing).
-    const float ceiling = bypass ? std::numeric_limits<float>::infinity() : dynamics.ceiling(activeFactor);
-    if (vectors && !wide) {
+    // The ceiling clip goes with the writing, for every heard sample. The paths' outputs
+    // are within their ceiling already (the core clips there, the oversampled paths clip
+    // again after decimation, the cross-fade stays between its two ends), so what it takes
+    // off is dither noise on top of samples at the ceiling, and, for the `latency` frames
+    // after the ceiling comes down, what the alignment delays still hold from before.
+    const bool clip = !bypass;
+    const float ceiling = dynamics.ceiling(activeFactor);
+    if (vectors && !wide && clip)
+        segmentkernels::writeStereoClippedAvx2(heard, output.channelBuffers32[0] + start,
+                                               output.channelBuffers32[1] + start, frames, ceiling);
+    else if (vectors && !wide)
         segmentkernels::writeStereoAvx2(heard, output.channelBuffers32[0] + start, output.channelBuffers32[1] + start,
-                                        frames, ceiling);
-    } else {
-        for (uint32 c = 0; c < ch; ++c) {
-            if (wide)
-                writeChannel(heard + c, ch, output.channelBuffers64[c] + start, frames, ceiling);
-            else
-                writeChannel(heard + c, ch, output.channelBuffers32[c] + start, frames, ceiling);
-        }
-    }
+                                        frames);
+    else if (clip)
+        writeChannels<true>(heard, ch, output, wide, start, frames, ceiling);
+    else
+        writeChannels<false>(heard, ch, output, wide, start, frames, ceiling);
 
     // Metering reads the output back from the host's buffers, as the frame-by-frame form
     // does. A fade ending inside the segment changes the factor the telemetry names, so the

@@ -24,8 +24,9 @@ void blendAvx2(const float* lanes, float* stereo, std::size_t frames, double sca
 void fourLanesAvx512(const float* stereo, float* lanes, std::size_t frames, double scale);
 void blendAvx512(const float* lanes, float* stereo, std::size_t frames, double scale, double g, double rest);
 
-// left[k], right[k] = interleaved[2k], interleaved[2k + 1], each clipped at +-ceiling as
-// clipToCeiling (ceiling_clip.h) clips it.
-void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames, float ceiling);
+// left[k], right[k] = interleaved[2k], interleaved[2k + 1]; the second form clips each at
+// +-ceiling as clipToCeiling (ceiling_clip.h) clips it.
+void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames);
+void writeStereoClippedAvx2(const float* interleaved, float* left, float* right, std::size_t frames, float ceiling);
 
 } // namespace ambvst::segmentkernels

@@ -91,7 +91,21 @@ void blendAvx2(const float* lanes, float* stereo, std::size_t frames, double sca
     }
 }
 
-void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames, float ceiling) {
+void writeStereoAvx2(const float* interleaved, float* left, float* right, std::size_t frames) {
+    std::size_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m128 a = _mm_loadu_ps(interleaved + 2 * k);
+        const __m128 b = _mm_loadu_ps(interleaved + 2 * k + 4);
+        _mm_storeu_ps(left + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; k < frames; ++k) {
+        left[k] = interleaved[2 * k];
+        right[k] = interleaved[2 * k + 1];
+    }
+}
+
+void writeStereoClippedAvx2(const float* interleaved, float* left, float* right, std::size_t frames, float ceiling) {
     // max(x, -c) then min(., c) is clipped() lane by lane: for every value that is not NaN
     // (the chain's output never is) both give the same float, an x equal to a bound included.
     const __m128 high = _mm_set1_ps(ceiling);

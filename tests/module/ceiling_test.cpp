@@ -152,6 +152,44 @@ TEST(OutputCeiling, HoldsAfterEveryDither) {
     }
 }
 
+// The ceiling comes down while the output sits at it: from the sample the new ceiling
+// takes effect, nothing exceeds it, not even what the paths' alignment delays still hold
+// from before (their last `latency` frames were limited to the old ceiling). The product
+// and the reference module give the same bits.
+TEST(OutputCeiling, HoldsTheNewCeilingFromTheFrameItComesDown) {
+    constexpr ParamID ceilingId = static_cast<ParamID>(ambrel::Parameter::outputCeiling);
+    constexpr int block = 512;
+    constexpr int change = 3 * block + 100;
+    const Planar input = loudNoise(8 * block);
+    for (const int factor : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << factor << "x");
+        const ambrel::RawParameters raw = limiting(0, false);
+        ambrel::RawParameters lowered = raw;
+        lowered[ambrel::index(ambrel::Parameter::outputCeiling)] = -600;
+        const double value = ambrel::toNormalized(ambrel::Parameter::outputCeiling, -600);
+        ASSERT_EQ(ambrel::fromNormalized(ambrel::Parameter::outputCeiling, value), -600);
+        Planar outputs[2];
+        const norvikhost::Module* modules[2] = {&moduletest::product(), &moduletest::referenceModule()};
+        for (int m = 0; m < 2; ++m) {
+            Instance instance({44100.0, 2, kSample32, block}, false, *modules[m]);
+            ASSERT_EQ(instance.setState(stateAt(raw, factor)), kResultOk);
+            instance.start();
+            outputs[m].resize(2);
+            for (int first = 0; first < 8 * block; first += block) {
+                std::vector<moduletest::Point> points;
+                if (change >= first && change < first + block)
+                    points.push_back({ceilingId, change - first, value});
+                const Planar part = instance.run(moduletest::slice(input, first, block), points);
+                for (std::size_t c = 0; c < 2; ++c)
+                    outputs[m][c].insert(outputs[m][c].end(), part[c].begin(), part[c].end());
+            }
+        }
+        EXPECT_TRUE(peaksAtCeiling(moduletest::slice(outputs[0], 0, change), ceilingOf(raw)));
+        EXPECT_TRUE(peaksAtCeiling(moduletest::slice(outputs[0], change, 8 * block - change), ceilingOf(lowered)));
+        EXPECT_TRUE(outputs[0] == outputs[1]) << "the product and the reference module differ";
+    }
+}
+
 // A cross-fade mixes two paths that both sit at the ceiling; rounding of the mix must not
 // step over it. A 50 Hz square wave 20 dB over the threshold holds both paths at the
 // ceiling for long runs, and the switches land inside them.
