@@ -71,6 +71,26 @@ double toNormalized(Parameter p, int raw) {
     return static_cast<double>(static_cast<float>(n));
 }
 
+double exactNormalized(Parameter p, int raw) {
+    const ParameterInfo& info = row(p);
+    const int wanted = std::clamp(raw, info.minimum, info.maximum);
+    // fromNormalized rounds to single precision first and never decreases as its argument
+    // grows, so walking float by float towards the step finds its nearest value. Every raw
+    // step of the table holds floats of its own (its steps are wider than a float's
+    // spacing); for these tables the walk is at most one float long. It only ever walks
+    // one way, so it ends in any case.
+    float n = static_cast<float>(toNormalized(p, wanted));
+    int got = fromNormalized(p, n);
+    const bool up = got < wanted;
+    while (got != wanted && (got < wanted) == up) {
+        const float next = std::nextafter(n, up ? 1.0f : 0.0f);
+        if (next == n) break;
+        n = next;
+        got = fromNormalized(p, n);
+    }
+    return static_cast<double>(n);
+}
+
 int fromNormalized(Parameter p, double normalized) {
     if (!std::isfinite(normalized)) {
         throw std::invalid_argument("nonfinite normalized value");

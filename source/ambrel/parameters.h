@@ -50,6 +50,15 @@ RawParameters defaultRawParameters();
 // Throws std::out_of_range("parameter ID") for an ID of 10 or more.
 double toNormalized(Parameter p, int raw);
 
+// The normalised value that fromNormalized maps back to exactly raw (clamped to the range
+// first): toNormalized's value where it survives the round trip, otherwise the nearest
+// single-precision value beside it that does (toNormalized's rounding to single precision
+// can land just below a step, which the truncation then reads as the step beneath). Every
+// normalised value the plug-in hands to a host or to its processor for a raw step comes
+// from here; toNormalized keeps its legacy values. Throws std::out_of_range("parameter ID")
+// for an ID of 10 or more.
+double exactNormalized(Parameter p, int raw);
+
 // Host's normalised value to the raw integer (truncating, see the .cpp).
 // Throws std::invalid_argument("nonfinite normalized value") first, then
 // std::out_of_range("parameter ID").

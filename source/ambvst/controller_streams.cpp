@@ -16,9 +16,12 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     bool bypass = false;
     norvik::Extras extras{};
     if (!readFull(state, raw, bypass, extras)) return kResultFalse;
+    // The mirror holds values that the legacy conversion reads as the stored raw steps: the
+    // host may send them back to the processor (on every project restore), and a value one
+    // float short of its step would lower the setting each time.
     for (int p = 0; p < ambrel::parameterCount; ++p) {
         const auto which = static_cast<ambrel::Parameter>(p);
-        setParamNormalized(static_cast<ParamID>(p), ambrel::toNormalized(which, raw[ambrel::index(which)]));
+        setParamNormalized(static_cast<ParamID>(p), ambrel::exactNormalized(which, raw[ambrel::index(which)]));
     }
     setParamNormalized(bypassId, bypass ? 1.0 : 0.0);
     for (std::size_t i = 0; i < extras.size(); ++i) setParamNormalized(norvik::extraIds[i], extras[i]);

@@ -49,12 +49,23 @@ std::string label(std::uint32_t index, double p) {
     }
 }
 
+// "UI Scale" only sizes the editor: hosts keep it out of their automation lanes. It still
+// persists and restores with the state.
+Steinberg::int32 hostFlags(std::uint32_t index) {
+    return static_cast<int>(index) == norvik::extra::uiScale ? 0 : Steinberg::Vst::ParameterInfo::kCanAutomate;
+}
+
+// Whether a number is one of a stepped extra's steps, in its plain units.
+bool onStep(const norvik::ExtraSpec& spec, double number) {
+    return spec.steps == 0 || isWhole((number - spec.minimum) * spec.steps / (spec.maximum - spec.minimum));
+}
+
 } // namespace
 
 ExtraParameter::ExtraParameter(std::uint32_t index)
     : Parameter(hostText(norvik::specs()[index].name).data(), norvik::extraIds[index], nullptr,
                 norvik::normalized(index, norvik::specs()[index].defaultValue), norvik::specs()[index].steps,
-                Steinberg::Vst::ParameterInfo::kCanAutomate),
+                hostFlags(index)),
       index(index) {}
 
 void ExtraParameter::toString(ParamValue valueNormalized, Steinberg::Vst::String128 string) const {
@@ -72,7 +83,7 @@ bool ExtraParameter::fromString(const Steinberg::Vst::TChar* string, ParamValue&
         }
     }
     const std::optional<double> number = readWholeNumber(text);
-    if (!number) return false;
+    if (!number || !onStep(spec, *number)) return false;
     valueNormalized = toNormalized(*number);
     return true;
 }

@@ -17,7 +17,8 @@ public:
     void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
     // A label of a stepped extra, in any case ("TPDF", "125%", "2x" is the step that shows
     // 2x), otherwise one number in plain units, clamped to the range; for a stepped extra
-    // the number is the step ("UI Scale" 2 is 125%). The rules are in parameter_text.h.
+    // the number is the step, a whole number ("UI Scale" 2 is 125%, 2.5 is refused). The
+    // rules are in parameter_text.h.
     // False, value untouched, for anything else.
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;

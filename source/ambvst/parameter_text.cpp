@@ -97,6 +97,8 @@ std::optional<double> readWholeNumber(std::string_view text) {
     return value;
 }
 
+bool isWhole(double value) { return std::isfinite(value) && std::floor(value) == value; }
+
 std::string fixedDecimals(double value, int decimals) {
     // Large enough for any double in fixed notation.
     char buffer[400];

@@ -37,10 +37,9 @@ bool PlainParameter::fromString(const Steinberg::Vst::TChar* string, ParamValue&
         }
     }
     const std::optional<double> number = readWholeNumber(text);
-    if (!number) return false;
-    ParamValue v = std::clamp(*number, 0.0, 1.0);
-    if (info.stepCount > 0) v = std::round(v * info.stepCount) / info.stepCount;
-    valueNormalized = v;
+    // A stepped parameter takes its steps only (for Bypass 0 or 1), never what lies between.
+    if (!number || (info.stepCount > 0 && !isWhole(*number * info.stepCount))) return false;
+    valueNormalized = std::clamp(*number, 0.0, 1.0);
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace ambvst {
 // output parameters. It shows what the SDK's basic parameter shows ("On"/"Off" with one
 // step, four decimals otherwise), without the process locale, and reads typed text by the
 // rules of parameter_text.h: "On"/"Off" (any case) with one step, otherwise one number,
-// clamped to 0..1 and rounded to the nearest step of a stepped parameter.
+// clamped to 0..1; a stepped parameter takes only numbers that are whole steps.
 class PlainParameter : public Steinberg::Vst::Parameter {
 public:
     PlainParameter(std::string_view title, Steinberg::Vst::ParamID id, Steinberg::int32 stepCount,

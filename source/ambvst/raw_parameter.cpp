@@ -44,12 +44,31 @@ const SwitchWords* switchWords(Legacy p) {
     }
 }
 
+// How hosts list a parameter. The two switches whose words say more than on and off are
+// lists, so hosts show "HARD"/"SOFT" and "YES"/"NO" instead of a switch that would be lit for
+// SOFT and for NO (dither off). "Second threshold" and "Legacy selector" are carried in the
+// state but change no sound, so they stay out of the hosts' automation lanes; they still
+// persist and restore like every other parameter.
+Steinberg::int32 hostFlags(Legacy p) {
+    using Info = Steinberg::Vst::ParameterInfo;
+    switch (p) {
+    case Legacy::secondThreshold:
+    case Legacy::legacySelector:
+        return 0;
+    case Legacy::hardSoft:
+    case Legacy::dither:
+        return Info::kCanAutomate | Info::kIsList;
+    default:
+        return Info::kCanAutomate;
+    }
+}
+
 } // namespace
 
 RawParameter::RawParameter(ambrel::Parameter which)
     : Parameter(hostText(ambrel::parameterTitle(which)).data(), static_cast<Steinberg::Vst::ParamID>(which), nullptr,
-                ambrel::toNormalized(which, ambrel::parameterInfo()[ambrel::index(which)].defaultValue),
-                ambrel::parameterStepCount(which), Steinberg::Vst::ParameterInfo::kCanAutomate) {}
+                ambrel::exactNormalized(which, ambrel::parameterInfo()[ambrel::index(which)].defaultValue),
+                ambrel::parameterStepCount(which), hostFlags(which)) {}
 
 int RawParameter::raw(ParamValue valueNormalized) const {
     return ambrel::fromNormalized(which(), std::isfinite(valueNormalized) ? valueNormalized : 0.0);
@@ -77,7 +96,8 @@ bool RawParameter::fromString(const Steinberg::Vst::TChar* string, ParamValue& v
         }
     }
     const std::optional<double> number = readWholeNumber(text);
-    if (!number) return false;
+    // A stepped parameter's number is its raw step, and only whole steps are steps.
+    if (!number || (info.stepCount > 0 && !isWhole(*number))) return false;
     valueNormalized = toNormalized(*number);
     return true;
 }
@@ -92,7 +112,9 @@ ParamValue RawParameter::toNormalized(ParamValue plainValue) const {
     // finite counts as the default, as it does for the extras.
     double scaled = std::isfinite(plainValue) ? plainValue * plainScale(which()) : row.defaultValue;
     scaled = std::clamp(scaled, static_cast<double>(row.minimum), static_cast<double>(row.maximum));
-    return ambrel::toNormalized(which(), static_cast<int>(std::round(scaled)));
+    // The nearest raw step, as a value that the processor's legacy conversion reads as that
+    // step (typed text, a host's plain value and everything built on them land on it).
+    return ambrel::exactNormalized(which(), static_cast<int>(std::round(scaled)));
 }
 
 } // namespace ambvst

@@ -126,4 +126,48 @@ TEST(LegacyParameters, RoundTripKeepsTheLegacyTruncation) {
     }
 }
 
+// Every raw step of every legacy parameter, handed out through exactNormalized, comes back
+// as that very step, and is the legacy value itself wherever that already came back.
+TEST(LegacyParameters, ExactValuesComeBackAsTheirStepForEveryStep) {
+    const ambrel::ParameterInfo* info = ambrel::parameterInfo();
+    for (int i = 0; i < ambrel::parameterCount; ++i) {
+        const auto p = static_cast<Parameter>(i);
+        int moved = 0;
+        for (int raw = info[i].minimum; raw <= info[i].maximum; ++raw) {
+            const double exact = ambrel::exactNormalized(p, raw);
+            ASSERT_EQ(ambrel::fromNormalized(p, exact), raw) << "parameter " << i << " raw " << raw;
+            ASSERT_EQ(exact, static_cast<double>(static_cast<float>(exact))) << "a host may keep it as a float";
+            const double legacy = ambrel::toNormalized(p, raw);
+            if (ambrel::fromNormalized(p, legacy) == raw) {
+                ASSERT_EQ(exact, legacy) << "parameter " << i << " raw " << raw;
+            } else {
+                // The nearest float that makes it: the one before it still falls short.
+                ASSERT_NE(ambrel::fromNormalized(p, std::nextafter(static_cast<float>(exact), static_cast<float>(legacy))), raw);
+                ++moved;
+            }
+        }
+        if (i == 0) {
+            EXPECT_GT(moved, 0) << "the threshold has steps that the legacy values miss";
+        }
+    }
+}
+
+TEST(LegacyParameters, ExactValuesOfTheStepsTheLegacyValuesMiss) {
+    const NormalizeCase cases[] = {
+        {Parameter::release, 100, 0.09954638034105301},      // the default, which toNormalized gives as 99
+        {Parameter::outputCeiling, -100, 0.9666666984558105},  // -1.00 dB
+        {Parameter::threshold, -150, 0.9500000476837158},      // -1.50 dB
+        {Parameter::legacySelector, 7, 0.6363636851310730},
+        {Parameter::legacySelector, 9, 0.8181818723678589},
+        {Parameter::threshold, -200, 0.9333333373069763},     // already exact: unchanged
+        {Parameter::threshold, 500, 1.0},                     // clamped, as toNormalized clamps
+        {Parameter::threshold, -99999, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ambrel::exactNormalized(c.parameter, c.raw), c.normalized)
+            << "parameter " << ambrel::index(c.parameter) << " raw " << c.raw;
+    }
+    EXPECT_THROW(ambrel::exactNormalized(static_cast<Parameter>(10), 0), std::out_of_range);
+}
+
 } // namespace

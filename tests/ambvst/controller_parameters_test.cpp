@@ -4,6 +4,7 @@
 #include "ambrel/parameters.h"
 #include "norvik/dsp/extras.h"
 
+#include <set>
 #include <string>
 
 namespace {
@@ -27,22 +28,26 @@ struct Expected {
 };
 
 constexpr int32 automate = ParameterInfo::kCanAutomate;  // 1
-constexpr int32 bypass = 65537;                           // automatable bypass
+constexpr int32 listed = automate | ParameterInfo::kIsList;  // 9: hosts show the words
+constexpr int32 stored = 0;                                   // kept in the state, never automated
+constexpr int32 bypass = 65537;                               // automatable bypass
 constexpr int32 readOnly = 2;
 
 // The list in registration order, written out independently of the controller's tables.
+// Each legacy default is a value the processor reads as the default raw step (the release's
+// legacy value, 0.09954637289047241, reads as 99).
 std::vector<Expected> expectedList() {
     std::vector<Expected> list = {
-        {0, "Threshold", 0, automate, ambrel::toNormalized(ambrel::Parameter::threshold, -200)},
-        {1, "Second threshold", 0, automate, ambrel::toNormalized(ambrel::Parameter::secondThreshold, -200)},
-        {2, "Release (raw)", 0, automate, ambrel::toNormalized(ambrel::Parameter::release, 100)},
+        {0, "Threshold", 0, automate, 0.9333333373069763},
+        {1, "Second threshold", 0, stored, 0.9333333373069763},
+        {2, "Release (raw)", 0, automate, 0.09954638034105301},
         {3, "Input Left", 0, automate, 1.0},
         {4, "Input Right", 0, automate, 1.0},
         {5, "Input Gang", 1, automate, 1.0},
         {6, "Output Ceiling", 0, automate, 1.0},
-        {7, "HARD / SOFT", 1, automate, 0.0},
-        {8, "Dither YES / NO", 1, automate, 1.0},
-        {9, "Legacy selector", 11, automate, 0.0},
+        {7, "HARD / SOFT", 1, listed, 0.0},
+        {8, "Dither YES / NO", 1, listed, 1.0},
+        {9, "Legacy selector", 11, stored, 0.0},
         {100, "Bypass", 1, bypass, 0.0},
         {200, "Input L meter", 0, readOnly, 0.0},
         {201, "Input R meter", 0, readOnly, 0.0},
@@ -54,7 +59,8 @@ std::vector<Expected> expectedList() {
     };
     for (int i = 0; i < norvik::extraCount; ++i) {
         const auto& spec = norvik::specs()[static_cast<std::size_t>(i)];
-        list.push_back({norvik::extraIds[static_cast<std::size_t>(i)], spec.name, spec.steps, automate,
+        list.push_back({norvik::extraIds[static_cast<std::size_t>(i)], spec.name, spec.steps,
+                        i == norvik::extra::uiScale ? stored : automate,
                         norvik::defaultExtras()[static_cast<std::size_t>(i)]});
     }
     return list;
@@ -96,7 +102,10 @@ TEST_F(ControllerParameters, ExtraTitlesReadAsListed) {
     }
 }
 
-TEST_F(ControllerParameters, OnlyBypassIsTheBypassAndOutputsAreNotAutomatable) {
+// Every parameter that changes the sound is automatable; the editor's scale and the two
+// legacy values that no block of the signal chain reads are not, nor are the outputs.
+TEST_F(ControllerParameters, OnlyBypassIsTheBypassAndEverySoundParameterIsAutomatable) {
+    const std::set<ParamID> notAutomated = {1, 9, 331};
     int bypassCount = 0;
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
         ParameterInfo info{};
@@ -107,7 +116,8 @@ TEST_F(ControllerParameters, OnlyBypassIsTheBypassAndOutputsAreNotAutomatable) {
             EXPECT_EQ(info.id, 100u);
         }
         EXPECT_EQ((info.flags & ParameterInfo::kIsReadOnly) != 0, output) << info.id;
-        EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !output) << info.id;
+        EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !output && notAutomated.count(info.id) == 0)
+            << info.id;
     }
     EXPECT_EQ(bypassCount, 1);
 }

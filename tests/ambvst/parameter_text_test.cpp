@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -107,46 +108,64 @@ struct TypeCase {
 
 constexpr double refused = std::numeric_limits<double>::quiet_NaN();
 
+// A typed legacy value: the raw step it must land on, or refused.
+struct LegacyTypeCase {
+    ParamID id;
+    const char* text;
+    std::optional<int> raw;  // empty: refused
+};
+
 TEST_F(ParameterText, TypedLegacyValues) {
-    const TypeCase cases[] = {
-        {7, "soft", 1.0}, {7, "SoFt", 1.0}, {7, "HARD", 0.0}, {7, "hard", 0.0}, {7, "1", 1.0}, {7, "0", 0.0},
-        {5, "on", 1.0},   {5, "Off", 0.0},  {8, "yes", 0.0},  {8, "No", 1.0},
-        {7, " soft\t", 1.0},  // blanks around any text are ignored
-        {7, "softer", refused},
-        {7, "so ft", refused},
-        {0, "on", refused},     // words belong to the switches only
-        {5, "soft", refused},
-        {0, "-1.5", legacy(Parameter::threshold, -150)},
-        {0, "  -1.5 ", legacy(Parameter::threshold, -150)},
-        {0, "\t-1.5", legacy(Parameter::threshold, -150)},
-        {0, "-1.5 dB", refused},  // no parameter prints a unit, so none is read
-        {0, "-1.5dB", refused},
-        {0, "-6,5", refused},     // a comma is no decimal point
-        {0, "1.5.2", refused},
-        {0, "- 1", refused},
-        {0, "-0.015", legacy(Parameter::threshold, -2)},  // the nearest raw value, halves away from zero
-        {0, "-1e1", legacy(Parameter::threshold, -1000)},
-        {0, "+3", 1.0},                                   // clamped to 0 dB
-        {0, "-99999", 0.0},
-        {0, "1e-400", 1.0},                               // underflows to zero, as strtod reads it
-        {0, "-.5", legacy(Parameter::threshold, -50)},
-        {2, "100", legacy(Parameter::release, 100)},
-        {2, "1e300", 1.0},
-        {9, "5.4", legacy(Parameter::legacySelector, 5)},
-        {3, "-6", legacy(Parameter::inputLeft, -600)},
-        {0, "", refused},   {0, "   ", refused}, {0, "abc", refused}, {0, "-", refused},
-        {0, ".", refused},  {0, "+-1", refused}, {0, "inf", refused}, {0, "-infinity", refused},
-        {0, "nan", refused}, {0, "1e400", refused}, {0, "-1e400", refused},
-        {0, "0x10", refused},  // not hexadecimal, and no number followed by text
-        {0, "-0x10", refused},
+    const std::nullopt_t no = std::nullopt;
+    const LegacyTypeCase cases[] = {
+        {7, "soft", 1}, {7, "SoFt", 1}, {7, "HARD", 0}, {7, "hard", 0}, {7, "1", 1}, {7, "0", 0},
+        {5, "on", 1},   {5, "Off", 0},  {8, "yes", 0},  {8, "No", 1},
+        {7, " soft\t", 1},  // blanks around any text are ignored
+        {7, "softer", no},
+        {7, "so ft", no},
+        {0, "on", no},     // words belong to the switches only
+        {5, "soft", no},
+        {0, "-1.5", -150},  // the legacy value of -150 reads as -151
+        {0, "  -1.5 ", -150},
+        {0, "\t-1.5", -150},
+        {6, "-1", -100},    // the legacy value of -100 reads as -101
+        {3, "-6", -600},
+        {0, "-1.5 dB", no},  // no parameter prints a unit, so none is read
+        {0, "-1.5dB", no},
+        {0, "-6,5", no},     // a comma is no decimal point
+        {0, "1.5.2", no},
+        {0, "- 1", no},
+        {0, "-0.015", -2},   // the nearest raw value, halves away from zero
+        {0, "-1.504", -150},
+        {0, "-1e1", -1000},
+        {0, "+3", 0},        // clamped to 0 dB
+        {0, "-99999", -3000},
+        {0, "1e-400", 0},    // underflows to zero, as strtod reads it
+        {0, "-.5", -50},
+        {2, "100", 100},     // the release default, whose legacy value reads as 99
+        {2, "3066.4", 3066},
+        {2, "1e300", 100000},
+        // Stepped parameters take whole steps: every step, and nothing between two.
+        {9, "7", 7}, {9, "9", 9}, {9, "11", 11}, {9, "7.0", 7}, {9, "14", 11},
+        {9, "5.4", no}, {9, "6.5", no}, {9, "1.9999999999", no}, {9, "7.0000001", no},
+        {7, "0.5", no}, {8, "0.9", no}, {5, "1e-9", no},
+        {0, "", no},   {0, "   ", no}, {0, "abc", no}, {0, "-", no},
+        {0, ".", no},  {0, "+-1", no}, {0, "inf", no}, {0, "-infinity", no},
+        {0, "nan", no}, {0, "1e400", no}, {0, "-1e400", no},
+        {0, "0x10", no},  // not hexadecimal, and no number followed by text
+        {0, "-0x10", no},
     };
-    for (const TypeCase& c : cases) {
+    for (const LegacyTypeCase& c : cases) {
         const double got = type(c.id, c.text);
-        if (std::isnan(c.normalized)) {
+        if (!c.raw) {
             EXPECT_TRUE(std::isnan(got)) << c.id << " '" << c.text << "' gave " << got;
-        } else {
-            EXPECT_EQ(got, c.normalized) << c.id << " '" << c.text << "'";
+            continue;
         }
+        ASSERT_FALSE(std::isnan(got)) << c.id << " '" << c.text << "' refused";
+        const auto p = static_cast<Parameter>(c.id);
+        // What the processor makes of the value the host is handed.
+        EXPECT_EQ(ambrel::fromNormalized(p, got), *c.raw) << c.id << " '" << c.text << "'";
+        EXPECT_EQ(got, ambrel::exactNormalized(p, *c.raw)) << c.id << " '" << c.text << "'";
     }
 }
 
@@ -157,6 +176,11 @@ TEST_F(ParameterText, TypedExtraValues) {
         {332, "4X", 1.0},
         {332, "1", 0.5},
         {332, "4", 1.0},    // clamped to the last step
+        {332, "1.9999999999", refused},  // a step is a whole number, never a neighbour of one
+        {332, "0.5", refused},
+        {331, "2.5", refused},
+        {303, "0.5", refused},
+        {303, "1e0", 1.0},
         {332, "3x", refused},  // no step shows it
         {331, "2", 0.5},    // "UI Scale" step 2 is 125%
         {331, "125%", 0.5},
@@ -197,7 +221,7 @@ TEST_F(ParameterText, BypassAndOutputTexts) {
     };
     for (const ShowCase& c : shown) EXPECT_EQ(show(c.id, c.normalized), c.text) << c.id << " at " << c.normalized;
     const TypeCase typed[] = {
-        {100, "on", 1.0}, {100, " OFF ", 0.0}, {100, "1", 1.0}, {100, "0.3", 0.0}, {100, "0.7", 1.0},
+        {100, "on", 1.0}, {100, " OFF ", 0.0}, {100, "1", 1.0}, {100, "0.3", refused}, {100, "0.7", refused},
         {100, "7", 1.0}, {100, "-3", 0.0}, {100, "1x", refused}, {100, "yes", refused},
         {211, "On", 1.0},
         {202, "0.25", 0.25}, {202, "7", 1.0}, {202, "-1e300", 0.0}, {202, "on", refused}, {202, "0.5 dB", refused},
@@ -248,7 +272,7 @@ TEST_F(ParameterText, OnlyTheFirst128CharactersAreRead) {
     longText += u"-7";  // the digits start beyond the host's string length
     EXPECT_TRUE(std::isnan(type(0, longText)));
     longText.erase(0, 2);
-    EXPECT_EQ(type(0, longText), legacy(Parameter::threshold, -700));
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::threshold, type(0, longText)), -700);
 }
 
 // Restores the process locale when the test ends, however it ends.
@@ -275,7 +299,7 @@ TEST_F(ParameterText, DecimalPointIgnoresTheProcessLocale) {
 
     EXPECT_EQ(show(0, legacy(Parameter::threshold, -1234)), "-12.34");
     EXPECT_EQ(show(302, 0.5), "1.55");
-    EXPECT_EQ(type(0, "-1.5"), legacy(Parameter::threshold, -150));
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::threshold, type(0, "-1.5")), -150);
     EXPECT_TRUE(std::isnan(type(0, "-1,5")));
     EXPECT_EQ(show(200, 0.25), "0.2500");
 }
@@ -284,14 +308,16 @@ TEST_F(ParameterText, PlainValues) {
     const double threshold = legacy(Parameter::threshold, -200);
     EXPECT_EQ(controller->normalizedParamToPlain(0, threshold), -2.0);
     EXPECT_EQ(controller->normalizedParamToPlain(2, legacy(Parameter::release, 100)), 99.0)
-        << "the release default does not survive the legacy round trip";
+        << "a value from outside keeps its legacy meaning";
     EXPECT_EQ(controller->normalizedParamToPlain(7, 1.0), 1.0);
     EXPECT_EQ(controller->normalizedParamToPlain(332, 0.6), 1.0);
     EXPECT_NEAR(controller->normalizedParamToPlain(302, 0.5), std::sqrt(2.4), 1e-12);
 
-    EXPECT_EQ(controller->plainParamToNormalized(0, -1.5), legacy(Parameter::threshold, -150));
-    EXPECT_EQ(controller->plainParamToNormalized(0, -1.504), legacy(Parameter::threshold, -150));
-    EXPECT_EQ(controller->plainParamToNormalized(2, 3066.4), legacy(Parameter::release, 3066));
+    // A host's plain value lands on its nearest raw step.
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::threshold, controller->plainParamToNormalized(0, -1.5)), -150);
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::threshold, controller->plainParamToNormalized(0, -1.504)), -150);
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::release, controller->plainParamToNormalized(2, 3066.4)), 3066);
+    EXPECT_EQ(ambrel::fromNormalized(Parameter::release, controller->plainParamToNormalized(2, 100.0)), 100);
     EXPECT_EQ(controller->plainParamToNormalized(0, 1e300), 1.0);
     EXPECT_EQ(controller->plainParamToNormalized(0, -1e300), 0.0);
     EXPECT_EQ(controller->plainParamToNormalized(0, std::numeric_limits<double>::quiet_NaN()), threshold)

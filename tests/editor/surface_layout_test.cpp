@@ -12,7 +12,9 @@ namespace extra = norvik::extra;
 TEST(SurfaceState, StartsFromTheParameterDefaults) {
     const Surface s;
     EXPECT_DOUBLE_EQ(s.legacyValues[0], 0.9333333373069763);  // threshold -2 dB
-    EXPECT_DOUBLE_EQ(s.legacyValues[2], 0.09954637289047241);  // release raw 100
+    // Release raw 100: the float above its legacy value, which would read as 99.
+    EXPECT_EQ(s.legacyValues[2], 0.09954638034105301);
+    EXPECT_EQ(ambrel::fromNormalized(ambrel::Parameter::release, s.legacyValues[2]), 100);
     EXPECT_EQ(s.legacyValues[5], 1.0);                           // input gang on
     EXPECT_EQ(s.legacyValues[8], 1.0);                           // legacy dither off
     EXPECT_EQ(s.extraValues, norvik::defaultExtras());
@@ -145,7 +147,8 @@ TEST(SurfaceValue, InitialIsTheNormalisedDefault) {
     s.legacyValues[0] = 0.1;
     s.extraValues[extra::eqChannel] = 1.0;
     EXPECT_DOUBLE_EQ(s.initial(0), 0.9333333373069763);
-    EXPECT_DOUBLE_EQ(s.initial(2), 0.09954637289047241);
+    // What a double click resets the release to reads as its default raw 100, not 99.
+    EXPECT_EQ(ambrel::fromNormalized(ambrel::Parameter::release, s.initial(2)), 100);
     EXPECT_DOUBLE_EQ(s.initial(300), 0.5488690815000705);  // Side LOW frequency
     EXPECT_EQ(s.initial(331), 0.25);
     // Anything outside both tables has no default; 0 keeps callers in range.

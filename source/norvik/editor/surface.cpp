@@ -21,7 +21,7 @@ constexpr std::uint32_t sideBankOffset = 56;
 Surface::Surface() {
     for (int i = 0; i < ambrel::parameterCount; ++i) {
         const auto p = static_cast<ambrel::Parameter>(i);
-        legacyValues[static_cast<std::size_t>(i)] = ambrel::toNormalized(p, ambrel::parameterInfo()[i].defaultValue);
+        legacyValues[static_cast<std::size_t>(i)] = ambrel::exactNormalized(p, ambrel::parameterInfo()[i].defaultValue);
     }
     extraValues = defaultExtras();
     controls.reserve(panelControlCapacity);
@@ -78,7 +78,9 @@ double Surface::value(std::uint32_t id) const { return stored(resolvedEqParamete
 double Surface::initial(std::uint32_t id) const {
     const std::uint32_t r = resolvedEqParameter(id);
     if (r < static_cast<std::uint32_t>(ambrel::parameterCount)) {
-        return ambrel::toNormalized(static_cast<ambrel::Parameter>(r), ambrel::parameterInfo()[r].defaultValue);
+        // The value the controller registers as the default: one the processor reads as the
+        // default raw step (the legacy value of the release default reads one step lower).
+        return ambrel::exactNormalized(static_cast<ambrel::Parameter>(r), ambrel::parameterInfo()[r].defaultValue);
     }
     const int index = extraIndex(r);
     return index >= 0 ? defaultExtras()[static_cast<std::size_t>(index)] : 0.0;
