@@ -154,11 +154,15 @@ double ParameterCatalog::plain(ParamID id, double normalized) const {
 }
 
 std::string ParameterCatalog::rangeText(const ParameterEntry& entry) const {
-    // A stepped parameter with few steps lists every step: what to type, what it means.
+    // A stepped parameter with few steps lists every step: what to type, what it means. Each
+    // step is the value the controller reads from the step's number, as --set takes it (the
+    // step's share of the range, step / stepCount, may read as the step below where the
+    // plug-in's conversion truncates).
     if (entry.stepCount > 0 && entry.stepCount <= 12) {
         std::ostringstream steps;
         for (int32 step = 0; step <= entry.stepCount; ++step) {
-            const double normalized = static_cast<double>(step) / entry.stepCount;
+            double normalized = static_cast<double>(step) / entry.stepCount;
+            parse(entry.id, std::to_string(step), normalized);
             const double plainValue = plain(entry.id, normalized);
             steps << (step ? ", " : "") << std::setprecision(6) << plainValue << " = " << text(entry.id, normalized);
         }
@@ -213,13 +217,25 @@ bool ParameterCatalog::resolve(const std::string& assignment, ParameterSetting& 
                 hint;
         return false;
     }
+    // A stepped parameter takes whole steps: "6.5" is no step, nor is "1.9999999999", which
+    // a controller might round or truncate to a neighbour.
+    if (numeric && entry->stepCount > 0 && std::floor(number) != number) {
+        error = "\"" + value + "\" is no step of \"" + entry->title + "\": a stepped parameter takes whole steps only" +
+                hint;
+        return false;
+    }
     if (!read || !numeric) {
         error = unreadable + hint;
         return false;
     }
+    // The range is checked on the number as typed, before the controller rounds it to its
+    // resolution: a number beyond an end is refused however close it comes ("-30.004" and
+    // "-30.000000001" for a range ending at -30 alike), so that the rounding never decides
+    // whether a number is taken. The tolerance only covers the binary rounding of the ends
+    // themselves (a logarithmic range's end computed as a power).
     const double low = plain(entry->id, 0.0);
     const double high = plain(entry->id, 1.0);
-    const double tolerance = 1e-9 * std::max(1.0, std::abs(high - low));
+    const double tolerance = 1e-12 * std::max(1.0, std::abs(high - low));
     if (std::isfinite(low) && std::isfinite(high) &&
         (number < std::min(low, high) - tolerance || number > std::max(low, high) + tolerance)) {
         error = "\"" + value + "\" is outside the range of \"" + entry->title + "\"" + hint;

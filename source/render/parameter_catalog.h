@@ -46,10 +46,11 @@ public:
 
     // Resolves "NAME=VALUE". VALUE is a text the parameter shows for the value the
     // controller reads from it (any case), or a number in the parameter's own terms (the
-    // step of a stepped parameter, else the plain value, followed at most by the unit the
-    // parameter prints) inside its range. A name that matches no parameter, a read-only
-    // parameter, any other text and a number outside the range are errors explained in
-    // error (with the nearest titles for unknown names).
+    // step of a stepped parameter, a whole number; else the plain value, followed at most
+    // by the unit the parameter prints, which the controller reads at its resolution)
+    // inside its range, checked on the number as typed. A name that matches no parameter,
+    // a read-only parameter, any other text, a fraction of a step and a number outside the
+    // range are errors explained in error (with the nearest titles for unknown names).
     bool resolve(const std::string& assignment, ParameterSetting& setting, std::string& error) const;
 
     // The "--list-params" table: ID, title, default text and range of every parameter.

@@ -41,9 +41,9 @@ std::filesystem::path presetPath(const norvikrender::PluginHost& plugin, const s
     return found->path;
 }
 
-// Loaded into a fresh instance, every parameter the table sets reads back as the table's
-// value and every other one as its default. A legacy level may read back one step (0.01 dB)
-// low: the legacy conversion truncates.
+// Loaded into a fresh instance, every parameter the table sets reads back as exactly the
+// table's value (the ceiling -1 of "Loud Modern Master" once came back as -1.02: stored one
+// step low, and mirrored one step lower still) and every other one as its default.
 TEST(FactoryPresets, LoadWithTheSettingsOfTheirTable) {
     ASSERT_GE(factoryPresets().size(), 3u);
     for (const auto& preset : factoryPresets()) {
@@ -70,10 +70,10 @@ TEST(FactoryPresets, LoadWithTheSettingsOfTheirTable) {
             ASSERT_NE(entry, nullptr);
             const double wanted = catalog.plain(setting.id, setting.normalized);
             const double read = catalog.plain(setting.id, controller.getParamNormalized(setting.id));
-            if (entry->stepCount > 0)
-                EXPECT_EQ(read, wanted) << assignment;
-            else
-                EXPECT_NEAR(read, wanted, 0.0100001) << assignment;
+            EXPECT_EQ(read, wanted) << assignment;
+            EXPECT_EQ(catalog.text(setting.id, controller.getParamNormalized(setting.id)),
+                      catalog.text(setting.id, setting.normalized))
+                << assignment;
             set.push_back(setting.id);
         }
         for (const auto& entry : catalog.entries()) {

@@ -194,7 +194,10 @@ TEST(ProductRender, ListsThe73Parameters) {
     const auto result = runRender({"--list-params"});
     ASSERT_EQ(result.code, 0) << result.err;
     for (const char* line : {"73 parameters", "Threshold", "-2.00", "HARD / SOFT", "0 = HARD, 1 = SOFT",
-                             "Dynamics oversampling", "0 = 1x, 1 = 2x, 2 = 4x", "Attenuation meter", "read-only"})
+                             "Dynamics oversampling", "0 = 1x, 1 = 2x, 2 = 4x", "Attenuation meter", "read-only",
+                             // Every step once, each meaning itself (7 and 9 among them).
+                             "0 = 0.00, 1 = 1.00, 2 = 2.00, 3 = 3.00, 4 = 4.00, 5 = 5.00, 6 = 6.00, 7 = 7.00, "
+                             "8 = 8.00, 9 = 9.00, 10 = 10.00, 11 = 11.00"})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
 }
 
@@ -239,19 +242,15 @@ TEST(ProductRender, PresetsHoldEverySettingAndRoundTrip) {
         std::ifstream file(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     };
-    // The processor state ("AMV3" with the extension block "NQX2" for the oversampling) comes
-    // back unchanged. The controller's snapshots ("NQAB") may not: they hold the normalised
-    // values the controller was given, and the legacy mapping does not bring every typed
-    // value back to the same normalised value (-7 is stored as the raw value -701).
-    auto processorState = [&](const std::string& preset) {
-        const auto from = preset.find("AMV3");
-        const auto to = preset.find("NQAB");
-        EXPECT_NE(from, std::string::npos);
-        EXPECT_NE(to, std::string::npos);
-        EXPECT_NE(preset.find("NQX2"), std::string::npos);
-        return preset.substr(from, to - from);
-    };
-    EXPECT_EQ(processorState(bytes(folder / "p.vstpreset")), processorState(bytes(folder / "q.vstpreset")));
+    // The preset comes back byte for byte: the processor state ("AMV3" with the extension
+    // block "NQX2" for the oversampling) and the controller's snapshots ("NQAB"), whose
+    // normalised values are the ones the controller mirrors from the processor state (-7 was
+    // once stored as the raw value -701, and its snapshot value drifted on every save).
+    const std::string first = bytes(folder / "p.vstpreset");
+    EXPECT_NE(first.find("AMV3"), std::string::npos);
+    EXPECT_NE(first.find("NQX2"), std::string::npos);
+    EXPECT_NE(first.find("NQAB"), std::string::npos);
+    EXPECT_EQ(first, bytes(folder / "q.vstpreset"));
 
     const auto defaults = runRender({"--float", text(folder / "in.wav"), text(folder / "default.wav")});
     ASSERT_EQ(defaults.code, 0) << defaults.err;
