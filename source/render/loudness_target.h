@@ -44,8 +44,8 @@ struct TargetGoal {
 struct Measurement {
     double integrated = 0; // LUFS, -inf for silence
     double truePeak = 0;   // dBTP
-    // The setting as the plug-in took it, where it rounds what it is given (its legacy
-    // parameters may land one step off a typed value).
+    // The setting as the plug-in took it, where it rounds what it is given (to its 0.01 dB
+    // steps).
     std::optional<LimiterSetting> applied;
 };
 
@@ -156,8 +156,8 @@ struct TargetReport {
     int fullRenders = 0;           // renders of the whole file after the search
     std::vector<std::string> settingTexts; // the settings it chose as the plug-in shows them
     // The two (and, where the search moved them, the two input trims) as --set arguments
-    // that reproduce the file ("Threshold=-8.37"): the values the search typed, which the
-    // plug-in may show one 0.01 dB step lower.
+    // that reproduce the file ("Threshold=-8.37"): the values the search typed, on the
+    // plug-in's 0.01 dB steps.
     std::vector<std::string> setArguments;
     bool met = false;              // the file written meets the goal
 };

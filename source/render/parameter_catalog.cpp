@@ -254,7 +254,7 @@ std::string ParameterCatalog::listing() const {
     for (const auto& entry : list) {
         out << std::left << std::setw(6) << entry.id << std::setw(30) << entry.title << std::setw(18)
             << text(entry.id, entry.defaultNormalized) << (entry.readOnly() ? "read-only: " : "") << rangeText(entry)
-            << "\n";
+            << (entry.readOnly() || entry.automatable() ? "" : " (not automatable)") << "\n";
     }
     out << list.size() << " parameters\n";
     return out.str();

@@ -15,6 +15,7 @@ struct ParameterEntry {
     Steinberg::int32 flags = 0;
 
     bool readOnly() const { return (flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0; }
+    bool automatable() const { return (flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0; }
 };
 
 // One parameter value the user asked for, resolved to the controller's normalised value.
@@ -53,7 +54,8 @@ public:
     // range are errors explained in error (with the nearest titles for unknown names).
     bool resolve(const std::string& assignment, ParameterSetting& setting, std::string& error) const;
 
-    // The "--list-params" table: ID, title, default text and range of every parameter.
+    // The "--list-params" table: ID, title, default text and range of every parameter, and
+    // which ones hosts do not automate.
     std::string listing() const;
 
 private:

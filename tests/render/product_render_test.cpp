@@ -197,8 +197,12 @@ TEST(ProductRender, ListsThe73Parameters) {
                              "Dynamics oversampling", "0 = 1x, 1 = 2x, 2 = 4x", "Attenuation meter", "read-only",
                              // Every step once, each meaning itself (7 and 9 among them).
                              "0 = 0.00, 1 = 1.00, 2 = 2.00, 3 = 3.00, 4 = 4.00, 5 = 5.00, 6 = 6.00, 7 = 7.00, "
-                             "8 = 8.00, 9 = 9.00, 10 = 10.00, 11 = 11.00"})
+                             "8 = 8.00, 9 = 9.00, 10 = 10.00, 11 = 11.00 (not automatable)",
+                             "4 = 200% (not automatable)"})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    // The release default reads as itself (its legacy value once read one step lower).
+    EXPECT_NE(result.out.find("Release (raw)                 100.00"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Threshold                     -2.00             -30.00 .. 0.00 (not"), std::string::npos);
 }
 
 // Typed values are read by the controller's own rules; what it refuses, and names it does
