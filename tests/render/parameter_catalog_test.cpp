@@ -85,6 +85,11 @@ TEST(ParameterCatalog, TakesOnlyTheProductsOwnForms) {
               {"LOW Frequency=80", "80.00", true},
               {"LOW Frequency=80 Hz", "a number stands alone", false},
               {"LOW Frequency=10", "is outside the range", false},
+              // The ends of logarithmic ranges, computed as powers, are inside.
+              {"LOW Q=12", "12.00", true},
+              {"LOW Q=0.2", "0.20", true},
+              {"HIGH Frequency=20000", "20000.00", true},
+              {"LOW Q=12.0000001", "is outside the range", false},
               {"Attenuation meter=0", "read-only", false},
           });
 }
