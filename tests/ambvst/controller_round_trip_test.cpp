@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,35 +136,40 @@ TEST_F(ControllerRoundTrip, WhatAGestureShowsIsWhatTheProcessorUses) {
         controller->performEdit(id, v);
     };
     surface.onEndEdit = [&](std::uint32_t id) { controller->endEdit(id); };
-    const auto fader = std::find_if(surface.controls.begin(), surface.controls.end(), [](const norvik::Control& c) {
-        return c.id == 0 && c.kind == norvik::ControlKind::drag;
-    });
-    ASSERT_NE(fader, surface.controls.end());
-    const float x = fader->rect.x + 0.5f * fader->rect.w;
-    const float y = fader->rect.y + 0.5f * fader->rect.h;
+    // The threshold read-out moves both thresholds; the ceiling's moves the ceiling alone.
+    const std::pair<ParamID, std::vector<ParamID>> faders[] = {{0, {0, 1}}, {6, {6}}};
     int checked = 0;
-    for (const bool fine : {false, true}) {
-        surface.legacyValues[0] = surface.legacyValues[1] = 0.0;
-        surface.mouseDown(x, y, 1600, 800);
-        // Quarter-unit travel: the values fall anywhere within the steps.
-        for (int quarter = 1; quarter <= 1200; ++quarter) {
-            surface.mouseMove(x, y - 0.25f * static_cast<float>(quarter), 1600, 800, fine);
-            for (ParamID id : {0u, 1u}) {
-                const auto which = static_cast<Parameter>(id);
-                const double sent = handler.lastPerformed(id);
-                const int panel = ambrel::fromNormalized(which, surface.legacyValues[id]);
-                ASSERT_EQ(ambrel::fromNormalized(which, sent), panel);
-                const double stored = controller->plainParamToNormalized(id, controller->normalizedParamToPlain(id, sent));
-                ASSERT_EQ(ambrel::fromNormalized(which, stored), panel)
-                    << "the host stores " << shown(id, stored) << " while the panel shows " << shown(id, sent);
-                controller->setParamNormalized(id, stored);
-                ASSERT_EQ(ambrel::fromNormalized(which, value(id)), panel);
-                ++checked;
+    for (const auto& [faderId, moved] : faders) {
+        const auto fader = std::find_if(surface.controls.begin(), surface.controls.end(), [&](const norvik::Control& c) {
+            return c.id == static_cast<std::int32_t>(faderId) && c.kind == norvik::ControlKind::drag;
+        });
+        ASSERT_NE(fader, surface.controls.end()) << faderId;
+        const float x = fader->rect.x + 0.5f * fader->rect.w;
+        const float y = fader->rect.y + 0.5f * fader->rect.h;
+        for (const bool fine : {false, true}) {
+            for (ParamID id : moved) surface.legacyValues[id] = 0.0;
+            surface.mouseDown(x, y, 1600, 800);
+            // Quarter-unit travel: the values fall anywhere within the steps.
+            for (int quarter = 1; quarter <= 1200; ++quarter) {
+                surface.mouseMove(x, y - 0.25f * static_cast<float>(quarter), 1600, 800, fine);
+                for (ParamID id : moved) {
+                    const auto which = static_cast<Parameter>(id);
+                    const double sent = handler.lastPerformed(id);
+                    const int panel = ambrel::fromNormalized(which, surface.legacyValues[id]);
+                    ASSERT_EQ(ambrel::fromNormalized(which, sent), panel) << id;
+                    const double stored =
+                        controller->plainParamToNormalized(id, controller->normalizedParamToPlain(id, sent));
+                    ASSERT_EQ(ambrel::fromNormalized(which, stored), panel)
+                        << "the host stores " << shown(id, stored) << " while the panel shows " << shown(id, sent);
+                    controller->setParamNormalized(id, stored);
+                    ASSERT_EQ(ambrel::fromNormalized(which, value(id)), panel) << id;
+                    ++checked;
+                }
             }
+            surface.mouseUp();
         }
-        surface.mouseUp();
     }
-    EXPECT_EQ(checked, 2 * 2 * 1200);
+    EXPECT_EQ(checked, 2 * 3 * 1200);
 }
 
 } // namespace
