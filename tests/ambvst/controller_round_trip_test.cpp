@@ -140,8 +140,9 @@ TEST_F(ControllerRoundTrip, WhatAGestureShowsIsWhatTheProcessorUses) {
     const std::pair<ParamID, std::vector<ParamID>> faders[] = {{0, {0, 1}}, {6, {6}}};
     int checked = 0;
     for (const auto& [faderId, moved] : faders) {
-        const auto fader = std::find_if(surface.controls.begin(), surface.controls.end(), [&](const norvik::Control& c) {
-            return c.id == static_cast<std::int32_t>(faderId) && c.kind == norvik::ControlKind::drag;
+        const auto wanted = static_cast<std::int32_t>(faderId);
+        const auto fader = std::find_if(surface.controls.begin(), surface.controls.end(), [wanted](const norvik::Control& c) {
+            return c.id == wanted && c.kind == norvik::ControlKind::drag;
         });
         ASSERT_NE(fader, surface.controls.end()) << faderId;
         const float x = fader->rect.x + 0.5f * fader->rect.w;
