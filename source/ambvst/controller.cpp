@@ -95,6 +95,23 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
     return EditController::setParamNormalized(tag, value);
 }
 
+tresult PLUGIN_API Controller::performEdit(ParamID tag, ParamValue valueNormalized) {
+    const tresult result = EditController::performEdit(tag, valueNormalized);
+    const Parameter* parameter = parameters.getParameter(tag);
+    const int32 hostHandled = ParameterInfo::kCanAutomate | ParameterInfo::kIsReadOnly;
+    if (parameter == nullptr || (parameter->getInfo().flags & hostHandled) != 0 || !std::isfinite(valueNormalized))
+        return result;
+    if (IPtr<IMessage> message = owned(allocateMessage())) {
+        message->setMessageID(storedSettingMessage);
+        IAttributeList* attributes = message->getAttributes();
+        if (attributes != nullptr && attributes->setInt(storedSettingIdKey, tag) == kResultOk &&
+            attributes->setFloat(storedSettingValueKey, valueNormalized) == kResultOk) {
+            sendMessage(message);
+        }
+    }
+    return result;
+}
+
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
     return makeEditor(this);

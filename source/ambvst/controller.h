@@ -38,6 +38,11 @@ public:
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // Informs the host as the SDK does; an edit of a parameter that hosts do not automate
+    // also goes to the processor as a message (storedSettingMessage), so that it persists
+    // with the processor state whether or not the host passes it on.
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID tag,
+                                              Steinberg::Vst::ParamValue valueNormalized) override;
 
     void PLUGIN_API queueOpened(Steinberg::Vst::DataExchangeUserContextID userContextID, Steinberg::uint32 blockSize,
                                 Steinberg::TBool& dispatchOnBackgroundThread) override;

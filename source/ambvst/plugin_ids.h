@@ -16,6 +16,15 @@ const Steinberg::FUID& controllerId();
 // only from a queue opened with this value.
 inline constexpr std::uint32_t telemetryContextId = 0x4E515431u;  // "NQT1"
 
+// The controller's message to the processor with a value of a parameter that hosts do not
+// automate ("Second threshold", "Legacy selector", "UI Scale"): some hosts leave such
+// parameters out of everything they pass on, edits included, and the processor must still
+// hold them in the state it writes. Integer attribute: the parameter ID; float attribute:
+// the normalised value.
+inline constexpr const char* storedSettingMessage = "NorvikStoredSetting";
+inline constexpr const char* storedSettingIdKey = "ParamID";
+inline constexpr const char* storedSettingValueKey = "Value";
+
 // Host parameter identifiers outside the legacy and extra ranges.
 inline constexpr Steinberg::Vst::ParamID bypassId = 100;
 inline constexpr Steinberg::Vst::ParamID inputLeftMeterId = 200;

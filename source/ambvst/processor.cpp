@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace ambvst {
@@ -73,7 +74,33 @@ tresult PLUGIN_API Processor::disconnect(IConnectionPoint* other) {
     return AudioEffect::disconnect(other);
 }
 
-tresult PLUGIN_API Processor::notify(IMessage* message) { return AudioEffect::notify(message); }
+tresult PLUGIN_API Processor::notify(IMessage* message) {
+    if (message == nullptr || message->getMessageID() == nullptr ||
+        std::strcmp(message->getMessageID(), storedSettingMessage) != 0)
+        return AudioEffect::notify(message);
+    // A value of a parameter that hosts do not automate, edited in the controller: only the
+    // state that getState writes takes it, as a host's point would leave it there; no block
+    // of the signal chain reads these parameters. Any other ID is refused: what changes the
+    // sound reaches the audio thread as the host's parameter points only.
+    IAttributeList* attributes = message->getAttributes();
+    int64 id = 0;
+    double value = 0.0;
+    if (attributes == nullptr || attributes->getInt(storedSettingIdKey, id) != kResultOk ||
+        attributes->getFloat(storedSettingValueKey, value) != kResultOk || !std::isfinite(value))
+        return kResultFalse;
+    value = std::clamp(value, 0.0, 1.0);
+    if (id == static_cast<int64>(ambrel::Parameter::secondThreshold) ||
+        id == static_cast<int64>(ambrel::Parameter::legacySelector)) {
+        const auto which = static_cast<ambrel::Parameter>(id);
+        stateRaw[ambrel::index(which)].store(ambrel::fromNormalized(which, value), std::memory_order_relaxed);
+        return kResultOk;
+    }
+    if (id == static_cast<int64>(norvik::extraIds[norvik::extra::uiScale])) {
+        stateExtras[norvik::extra::uiScale].store(value, std::memory_order_relaxed);
+        return kResultOk;
+    }
+    return kResultFalse;
+}
 
 tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts) {
