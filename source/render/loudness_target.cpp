@@ -541,7 +541,7 @@ private:
             const auto pass = passes.measure({threshold, ceiling, trim});
             if (!pass)
                 return false;
-            // The ceiling as the plug-in took it (a typed level may land a step lower).
+            // The ceiling as the plug-in took it (on its 0.01 dB steps).
             ceiling = pass->applied().ceiling;
             const double peak = pass->measured.truePeak;
             // How the true peak followed the ceiling between the last two passes.
