@@ -1,6 +1,8 @@
 #include "render/batch_render.h"
 
+#include "render/batch_index.h"
 #include "render/file_identity.h"
+#include "render/pending_file.h"
 #include "render/progress_bar.h"
 
 #include "host/shared_library.h"
@@ -42,30 +44,43 @@ std::string resultText(const FileOutcome& outcome) {
     }
 }
 
-// Refusals that concern the batch as a whole; false with the reason in error. A folder made
-// here for a batch that is then refused is removed again.
+// A folder the batch writes into, made when missing (its parent must exist); made says
+// whether this call made it.
+bool prepareFolder(const char* option, const std::filesystem::path& folder, bool& made, std::string& error) {
+    std::error_code ec;
+    made = false;
+    if (std::filesystem::is_directory(folder, ec))
+        return true;
+    if (std::filesystem::exists(folder, ec)) {
+        error = std::string(option) + " " + quoted(folder) + " is not a folder";
+        return false;
+    }
+    if (!std::filesystem::create_directory(folder, ec)) {
+        error = "cannot make the folder " + quoted(folder) + ": " + ec.message();
+        return false;
+    }
+    made = true;
+    return true;
+}
+
+// Refusals that concern the batch as a whole; false with the reason in error.
 bool checkOutputs(const RenderOptions& options, std::vector<FileTask>& tasks, std::string& error);
 
+// The tasks, with the folders they write into; a folder made here for a batch that is then
+// refused is removed again.
 bool planOutputs(const RenderOptions& options, std::vector<FileTask>& tasks, std::string& error) {
-    const std::filesystem::path& folder = *options.outDir;
-    std::error_code ec;
-    bool made = false;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        if (std::filesystem::exists(folder, ec)) {
-            error = "--out-dir " + quoted(folder) + " is not a folder";
-            return false;
-        }
-        if (!std::filesystem::create_directory(folder, ec)) {
-            error = "cannot make the folder " + quoted(folder) + ": " + ec.message();
-            return false;
-        }
-        made = true;
-    }
-    // Outputs are compared as files, which needs their folder.
-    if (checkOutputs(options, tasks, error))
+    bool madeOutputs = false, madeReports = false;
+    if (!prepareFolder("--out-dir", *options.outDir, madeOutputs, error))
+        return false;
+    // Outputs are compared as files, which needs their folders.
+    if ((!options.reportDir || prepareFolder("--report-dir", *options.reportDir, madeReports, error)) &&
+        checkOutputs(options, tasks, error))
         return true;
-    if (made)
-        std::filesystem::remove(folder, ec);
+    std::error_code ec;
+    if (madeReports)
+        std::filesystem::remove(*options.reportDir, ec);
+    if (madeOutputs)
+        std::filesystem::remove(*options.outDir, ec);
     return false;
 }
 
@@ -76,7 +91,13 @@ bool checkOutputs(const RenderOptions& options, std::vector<FileTask>& tasks, st
             error = "no file name in the INPUT " + quoted(input);
             return false;
         }
-        tasks.push_back({input, folder / input.filename(), std::nullopt});
+        FileTask task{input, folder / input.filename(), std::nullopt, std::nullopt};
+        if (options.reportDir) {
+            std::filesystem::path page = input.filename();
+            page += ".html";
+            task.report = *options.reportDir / page;
+        }
+        tasks.push_back(task);
     }
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         for (std::size_t j = 0; j < tasks.size(); ++j) {
@@ -95,15 +116,63 @@ bool checkOutputs(const RenderOptions& options, std::vector<FileTask>& tasks, st
             return false;
         }
     }
+    if (!options.reportDir)
+        return true;
+    // The pages (one per output, so as distinct as the outputs) and the index, against
+    // every file the batch reads or writes.
+    std::vector<std::filesystem::path> pages;
+    for (const auto& task : tasks)
+        pages.push_back(*task.report);
+    pages.push_back(*options.reportDir / batchIndexName);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string page = (i + 1 < pages.size() ? "the report page " : "the index page ") + quoted(pages[i]);
+        for (const auto& task : tasks) {
+            if (sameFile(pages[i], task.input) || sameFile(pages[i], task.output)) {
+                error = page + " would replace " +
+                        (sameFile(pages[i], task.input) ? "the INPUT " + quoted(task.input) : "the output " + quoted(task.output));
+                return false;
+            }
+        }
+        if (options.loadPreset && sameFile(pages[i], *options.loadPreset)) {
+            error = page + " would replace the --load-preset file";
+            return false;
+        }
+        if (i + 1 < pages.size() && sameFile(pages[i], pages.back())) {
+            error = page + " would replace the index page";
+            return false;
+        }
+    }
     return true;
+}
+
+// Writes the index page of the batch's reports; false with the reason in error.
+bool writeIndex(const std::filesystem::path& folder, const std::vector<BatchRow>& rows, bool withTarget,
+                std::string& error) {
+    const auto cells = batchCells(rows, withTarget);
+    std::vector<IndexRow> indexRows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        indexRows.push_back({cells[i + 1], rows[i].page});
+    std::vector<bool> figures(cells[0].size(), true);
+    figures.front() = false;
+    figures.back() = false;
+    const std::string html =
+        batchIndexPage(cells[0], figures, indexRows, std::string("Written by ") + programName + ".");
+    const auto path = folder / batchIndexName;
+    auto page = PendingFile::create(path, error);
+    if (!page) {
+        error = "cannot write " + quoted(path) + ": " + error;
+        return false;
+    }
+    if (!page->writeAll(html)) {
+        error = "cannot write " + quoted(path) + " (disk full?)";
+        return false;
+    }
+    return page->commit(error);
 }
 
 } // namespace
 
-std::string batchTable(const std::vector<BatchRow>& rows, bool withTarget) {
-    std::size_t nameWidth = 4;
-    for (const auto& row : rows)
-        nameWidth = std::max(nameWidth, row.name.size());
+std::vector<std::vector<std::string>> batchCells(const std::vector<BatchRow>& rows, bool withTarget) {
     std::vector<std::vector<std::string>> lines;
     std::vector<std::string> head = {"file", "duration", "in LUFS", "in dBTP", "out LUFS", "out dBTP", "max GR"};
     if (withTarget)
@@ -133,6 +202,12 @@ std::string batchTable(const std::vector<BatchRow>& rows, bool withTarget) {
         cells.push_back(resultText(row.outcome));
         lines.push_back(cells);
     }
+    return lines;
+}
+
+std::string batchTable(const std::vector<BatchRow>& rows, bool withTarget) {
+    const auto lines = batchCells(rows, withTarget);
+    const auto& head = lines.front();
     std::vector<std::size_t> widths(head.size(), 0);
     for (const auto& cells : lines)
         for (std::size_t c = 0; c < cells.size(); ++c)
@@ -184,6 +259,8 @@ int runBatch(const CommandSetup& setup, const CommandEnvironment& env) {
                 if (drawProgress)
                     progress.update(line, rows[i].name, point);
             });
+            if (rows[i].outcome.code == exitDone && tasks[i].report)
+                rows[i].page = norvikhost::pathText(tasks[i].report->filename());
             if (drawProgress)
                 progress.release(line);
         }
@@ -207,6 +284,11 @@ int runBatch(const CommandSetup& setup, const CommandEnvironment& env) {
     }
     if (code == exitInterrupted)
         env.err << programName << ": interrupted; the files not finished were not written\n";
+    // The index lists every file, also after an interruption (the pages finished stay).
+    if (options.reportDir && !writeIndex(*options.reportDir, rows, options.targetLufs.has_value(), error)) {
+        env.err << programName << ": " << error << "\n";
+        code = std::max<int>(code, exitFailed);
+    }
     if (!options.quiet)
         env.out << batchTable(rows, options.targetLufs.has_value());
     return code;

@@ -7,6 +7,7 @@
 #include "render/pending_file.h"
 #include "render/render_command.h"
 #include "render/render_loop.h"
+#include "render/render_report.h"
 
 #include "host/shared_library.h"
 
@@ -53,6 +54,15 @@ std::string plainNumber(double value) {
     return std::string(buffer, end);
 }
 
+// The VALUE of a --set NAME=VALUE as typed, without the blanks around it.
+std::string typedValue(const std::string& assignment) {
+    std::string value = assignment.substr(assignment.find('=') + 1);
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
 // The figures of meters that ran beside a render; the time they still take counts as the
 // render's (the summary's real-time factor includes all metering).
 LevelFigures finishMeters(SignalMeters& meters, RenderStats& stats) {
@@ -74,8 +84,10 @@ private:
     bool interrupted() const { return setup.cancel && setup.cancel->load(); }
     // The figures of input and output that the command reports, and so what their meters
     // measure: nothing with --quiet (but what a loudness target searches on), and no
-    // loudness range in a batch, whose table does not show it.
+    // loudness range in a batch, whose table does not show it; everything for a report.
     MeterChoice reported() const {
+        if (task.report)
+            return {};
         if (options.quiet)
             return MeterChoice::nothing();
         return {.peaks = true, .loudness = true, .range = !options.outDir};
@@ -98,7 +110,12 @@ private:
     // Runs the plug-in over reader into sink with these settings; exit code, error set.
     int renderWith(const std::vector<ParameterSetting>& settings, AudioReader& reader, RenderSink& sink,
                    SignalMeters* inputMeters, const std::string& phase, bool compensate, RenderStats& stats,
-                   std::string& error, std::string* className = nullptr, PluginHost* given = nullptr);
+                   std::string& error, std::string* className = nullptr, PluginHost* given = nullptr,
+                   ReductionTrace* reduction = nullptr);
+    // The columns of the report's series; nullptr without a report.
+    const ColumnGrid* seriesGrid() const { return task.report ? &grid : nullptr; }
+    // The "Output Ceiling" of the instance that rendered the output, in dB.
+    std::optional<double> renderedCeiling() const;
     // The settings of a render with a limiter setting: the user's, then the search's
     // resolved as --set would resolve them (threshold and ceiling, and both input trims
     // when the setting moves them); applied is what the plug-in makes of them. typed gets
@@ -133,9 +150,12 @@ private:
     std::vector<ParameterSetting> userSettings;
     std::vector<std::string> settingTexts;
     double givenTrims[2] = {0, 0}; // dB, where a loudness target's trims start from
+    std::vector<std::string> settingArguments; // as --set takes them
     std::vector<ParameterSetting> lastSettings; // of the render that produced the output
     std::unique_ptr<PluginHost> lastPlugin;     // that render's instance when made for it
     PluginHost* producer = nullptr;             // that render's instance, for --save-preset
+    ColumnGrid grid;                            // the report's columns
+    RenderSeries series;                        // what the report draws
 };
 
 std::unique_ptr<AudioReader> FileRender::reopen(int& code, std::string& error) {
@@ -175,7 +195,8 @@ std::unique_ptr<PluginHost> FileRender::instance(int& code, std::string& error) 
 
 int FileRender::renderWith(const std::vector<ParameterSetting>& settings, AudioReader& source, RenderSink& sink,
                            SignalMeters* inputMeters, const std::string& phase, bool compensate, RenderStats& stats,
-                           std::string& error, std::string* className, PluginHost* given) {
+                           std::string& error, std::string* className, PluginHost* given,
+                           ReductionTrace* reduction) {
     int code = exitDone;
     std::unique_ptr<PluginHost> made;
     if (!given) {
@@ -196,7 +217,7 @@ int FileRender::renderWith(const std::vector<ParameterSetting>& settings, AudioR
             if (progress)
                 progress({phase, done, total, info.sampleRate});
         },
-        inputMeters, stats, error);
+        inputMeters, stats, error, reduction);
     // A failure while a stop was asked for counts as the stop (a read cut short by it, say).
     if (result == RenderOutcome::cancelled || interrupted())
         return exitInterrupted;
@@ -279,7 +300,8 @@ int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowL
     static_assert(excerptSeconds == 2 * LoudnessMeter::shortTermSeconds);
     const auto half = static_cast<std::int64_t>(std::llround(LoudnessMeter::shortTermSeconds * info.sampleRate));
     // The search needs the input's loudness, its windows' and (for a silent input) its true peak.
-    SignalMeters meters(info.sampleRate, info.channels, {.peaks = true, .loudness = true, .range = reported().range});
+    SignalMeters meters(info.sampleRate, info.channels, {.peaks = true, .loudness = true, .range = reported().range},
+                        seriesGrid());
     std::vector<double> block(static_cast<std::size_t>(chunkFrames) * static_cast<std::size_t>(info.channels));
     std::int64_t read = 0, inHalf = 0;
     double firstHalf = 0;
@@ -316,6 +338,7 @@ int FileRender::analyseInput(LevelFigures& figures, std::vector<double>& windowL
             progress({"analysing", read, total, info.sampleRate});
     }
     figures = meters.finish();
+    series.input = meters.series();
     return exitDone;
 }
 
@@ -408,10 +431,11 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         }
         // The check against the target needs the output's loudness and true peak.
         SignalMeters outputMeters(info.sampleRate, info.channels,
-                                  {.peaks = true, .loudness = true, .range = reported().range});
+                                  {.peaks = true, .loudness = true, .range = reported().range}, seriesGrid());
         FileSink sink(*writer, outputMeters);
-        code =
-            renderWith(settings, *source, sink, nullptr, "rendering", options.compensateLatency, stats, error, &className);
+        ReductionTrace reduction(grid);
+        code = renderWith(settings, *source, sink, nullptr, "rendering", options.compensateLatency, stats, error,
+                          &className, nullptr, &reduction);
         if (code != exitDone)
             return code;
         if (!writer->finish()) {
@@ -420,6 +444,9 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         }
         stats.input = inputFigures;
         stats.output = finishMeters(outputMeters, stats);
+        series.output = outputMeters.series();
+        series.reduction = reduction.columns();
+        series.reductionKnown = reduction.known();
         ++report.fullRenders;
         report.rendered = applied;
         report.measured = {stats.output.integrated, decibels(stats.output.truePeak), applied};
@@ -446,6 +473,18 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         outcome.warnings.push_back(warning);
     outcome.target = std::move(report);
     return exitDone;
+}
+
+std::optional<double> FileRender::renderedCeiling() const {
+    const ParameterEntry* ceiling = catalog->find(ceilingTitle);
+    if (!ceiling || !producer)
+        return std::nullopt;
+    const auto calls = producer->mainThreadCalls();
+    const std::string text = catalog->text(ceiling->id, producer->controller().getParamNormalized(ceiling->id));
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
 }
 
 // The phases run in this order: checks that need no module (files, formats), the temporary
@@ -486,6 +525,13 @@ FileOutcome FileRender::run() {
         if (!preset)
             return fail(exitBadInput, "cannot write " + quoted(*task.savePreset) + ": " + error);
     }
+    std::unique_ptr<PendingFile> page;
+    if (task.report) {
+        page = PendingFile::create(*task.report, error);
+        if (!page)
+            return fail(exitBadInput, "cannot write " + quoted(*task.report) + ": " + error);
+        grid = ColumnGrid::over(info.frames, reportColumns);
+    }
     if (interrupted())
         return stop();
 
@@ -509,6 +555,7 @@ FileOutcome FileRender::run() {
                                           " itself; leave it out");
         userSettings.push_back(setting);
         settingTexts.push_back(setting.title + " = " + catalog->text(setting.id, setting.normalized));
+        settingArguments.push_back(setting.title + "=" + typedValue(assignment));
     }
     if (options.targetLufs) {
         for (const char* title : {thresholdTitle, ceilingTitle, trimTitles[0], trimTitles[1]}) {
@@ -539,15 +586,16 @@ FileOutcome FileRender::run() {
         auto writer = createAudioWriter(output->descriptor(), info.sampleRate, info.channels, outputFormat, error);
         if (!writer)
             return fail(exitBadInput, "cannot write " + quoted(task.output) + ": " + error);
-        SignalMeters inputMeters(info.sampleRate, info.channels, reported());
-        SignalMeters outputMeters(info.sampleRate, info.channels, reported());
+        SignalMeters inputMeters(info.sampleRate, info.channels, reported(), seriesGrid());
+        SignalMeters outputMeters(info.sampleRate, info.channels, reported(), seriesGrid());
         FileSink sink(*writer, outputMeters);
         auto source = reopen(code, error);
         if (!source)
             return fail(code, error);
+        ReductionTrace reduction(grid);
         // The instance the settings were resolved on renders.
         code = renderWith(userSettings, *source, sink, &inputMeters, "rendering", options.compensateLatency, stats,
-                          error, &className, catalogHost.get());
+                          error, &className, catalogHost.get(), &reduction);
         if (code == exitInterrupted)
             return stop();
         if (code != exitDone)
@@ -556,6 +604,10 @@ FileOutcome FileRender::run() {
             return fail(exitFailed, "cannot finish " + quoted(task.output) + " (disk full?); no output written");
         stats.input = finishMeters(inputMeters, stats);
         stats.output = finishMeters(outputMeters, stats);
+        series.input = inputMeters.series();
+        series.output = outputMeters.series();
+        series.reduction = reduction.columns();
+        series.reductionKnown = reduction.known();
     }
 
     if (preset) {
@@ -566,17 +618,12 @@ FileOutcome FileRender::run() {
         if (!preset->writeAll(bytes))
             return fail(exitFailed, "cannot write " + quoted(*task.savePreset));
     }
-    if (interrupted())
-        return stop();
-    // The preset and the audio replace their targets together or not at all.
-    if (!(preset ? commitTogether(*preset, *output, error) : output->commit(error)))
-        return fail(exitFailed, error);
-
     SummaryFacts facts;
     facts.source = sourceName;
     facts.destination = norvikhost::pathText(std::filesystem::absolute(task.output));
     facts.plugin = className;
     facts.settings = settingTexts;
+    facts.arguments = settingArguments;
     facts.preset = setup.presetText;
     facts.module = norvikhost::pathText(std::filesystem::absolute(setup.module.path()).lexically_normal());
     facts.input = info;
@@ -585,6 +632,21 @@ FileOutcome FileRender::run() {
     facts.wide = options.wide;
     facts.compensated = options.compensateLatency;
     facts.stats = stats;
+    if (page) {
+        series.ceiling = renderedCeiling();
+        const std::string html = renderReport(facts, outcome.target ? &*outcome.target : nullptr, series);
+        if (!page->writeAll(html))
+            return fail(exitFailed, "cannot write " + quoted(*task.report) + " (disk full?); no output written");
+    }
+    if (interrupted())
+        return stop();
+    // The preset, the page and the audio replace their targets together or not at all.
+    std::vector<PendingFile*> files;
+    for (PendingFile* file : {preset.get(), page.get(), output.get()})
+        if (file)
+            files.push_back(file);
+    if (!commitTogether(files, error))
+        return fail(exitFailed, error);
     outcome.facts = std::move(facts);
     return outcome;
 }

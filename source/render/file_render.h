@@ -50,6 +50,7 @@ struct FileTask {
     std::filesystem::path input; // empty: the built-in demo
     std::filesystem::path output;
     std::optional<std::filesystem::path> savePreset;
+    std::optional<std::filesystem::path> report; // the render's report page
 };
 
 struct FileOutcome {
@@ -65,8 +66,9 @@ using FileProgress = std::function<void(const ProgressPoint& point)>;
 
 // Renders one file (or the demo) as the command's options say: checks the input, the
 // output format and location, creates the temporary files, makes a plug-in instance,
-// searches the loudness target when asked, renders and commits. A refusal, failure or
-// interruption at any point leaves no file; the outcome says why.
+// searches the loudness target when asked, renders, writes the report page when asked
+// (render_report.h) and commits. A refusal, failure or interruption at any point leaves
+// no file; the outcome says why.
 FileOutcome renderFile(const CommandSetup& setup, const FileTask& task, const FileProgress& progress);
 
 } // namespace norvikrender

@@ -87,4 +87,10 @@ double LoudnessMeter::shortTerm() const {
     return orMinusInfinity(status, value);
 }
 
+double LoudnessMeter::windowLoudness(unsigned milliseconds) const {
+    double value = 0;
+    const int status = ebur128_loudness_window(state->handle, milliseconds, &value);
+    return orMinusInfinity(status, value);
+}
+
 } // namespace norvikrender

@@ -42,6 +42,9 @@ public:
     // Short-term loudness: of the last shortTermSeconds, ungated, in LUFS (-inf for silence).
     double shortTerm() const;
     static constexpr double shortTermSeconds = 3;
+    // Loudness of the last sampleRate * milliseconds / 1000 frames (milliseconds at most
+    // the short-term 3000), ungated, in LUFS (-inf for silence).
+    double windowLoudness(unsigned milliseconds) const;
 
 private:
     struct State; // libebur128's state

@@ -265,17 +265,23 @@ bool PendingFile::putBack(std::string& error) {
     return true;
 }
 
-bool commitTogether(PendingFile& first, PendingFile& last, std::string& error) {
-    if (!first.finish(error) || !last.finish(error) || !first.commit(error, true))
+bool commitTogether(std::span<PendingFile* const> files, std::string& error) {
+    for (PendingFile* file : files)
+        if (!file->finish(error))
+            return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit(error, i + 1 < files.size()))
+            continue;
+        for (std::size_t j = i; j-- > 0;) {
+            std::string undone;
+            if (files[j]->putBack(undone))
+                error.append("; ").append(norvikhost::pathText(files[j]->targetPath())).append(" was left as it was");
+            else
+                error.append("; ").append(undone);
+        }
         return false;
-    if (last.commit(error))
-        return true;
-    std::string undone;
-    if (first.putBack(undone))
-        error += "; " + norvikhost::pathText(first.targetPath()) + " was left as it was";
-    else
-        error += "; " + undone;
-    return false;
+    }
+    return true;
 }
 
 } // namespace norvikrender

@@ -99,11 +99,16 @@ private:
     std::optional<FileVersion> written; // the committed file, which putBack() may remove
 };
 
-// Commits two files as one: both or neither. Both are finished first; then first is
-// committed keeping what it replaces, then last; if last fails, first's target is put
-// back. First should be the small file (a preset), last the one a failure would cost most
-// to lose (the audio): where the file system has no hard links, first's old content cannot
-// be kept, and only the order protects last.
-bool commitTogether(PendingFile& first, PendingFile& last, std::string& error);
+// Commits files as one: all or none. All are finished first; then each is committed in
+// order, all but the last keeping what they replace; if one fails, those committed before
+// it are put back, the latest first. The small files (a preset, a report page) should come
+// first, last the one a failure would cost most to lose (the audio): where the file system
+// has no hard links, an earlier file's old content cannot be kept, and only the order
+// protects the last.
+bool commitTogether(std::span<PendingFile* const> files, std::string& error);
+inline bool commitTogether(PendingFile& first, PendingFile& last, std::string& error) {
+    PendingFile* const files[] = {&first, &last};
+    return commitTogether(files, error);
+}
 
 } // namespace norvikrender

@@ -55,6 +55,25 @@ bool distinctFiles(const RenderOptions& options, std::string& error) {
             return false;
         }
     }
+    if (options.report) {
+        const std::string report = "--report " + quoted(*options.report);
+        if (fromFile && sameFile(*options.report, options.input)) {
+            error = report + " is the INPUT file; the page would replace the audio";
+            return false;
+        }
+        if (sameFile(*options.report, options.output)) {
+            error = report + " is the OUTPUT file; the page would replace the audio";
+            return false;
+        }
+        if (options.loadPreset && sameFile(*options.report, *options.loadPreset)) {
+            error = report + " is the --load-preset file; the page would replace the preset";
+            return false;
+        }
+        if (options.savePreset && sameFile(*options.report, *options.savePreset)) {
+            error = report + " is the --save-preset file; the page and the preset would replace each other";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -175,6 +194,7 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
         task.input = options.input;
     task.output = options.output;
     task.savePreset = options.savePreset;
+    task.report = options.report;
     ProgressBar bar(env.err);
     const bool drawProgress = options.progress && env.errIsTerminal;
     const FileOutcome outcome = renderFile(setup, task, [&](const ProgressPoint& point) {
@@ -192,6 +212,8 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
             env.out << targetSummary(*outcome.target);
         if (options.savePreset)
             env.out << "  preset          " << norvikhost::pathText(std::filesystem::absolute(*options.savePreset)) << "\n";
+        if (options.report)
+            env.out << "  report          " << norvikhost::pathText(std::filesystem::absolute(*options.report)) << "\n";
     }
     return exitDone;
 }

@@ -63,7 +63,8 @@ std::int64_t settleFrames(int sampleRate) { return static_cast<std::int64_t>(std
 
 RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& sink, const RenderJob& job,
                           const std::atomic<bool>* cancel, const ProgressCallback& progress,
-                          SignalMeters* inputMeters, RenderStats& stats, std::string& error) {
+                          SignalMeters* inputMeters, RenderStats& stats, std::string& error,
+                          ReductionTrace* reduction) {
     const AudioFileInfo& info = reader.info();
     const int channels = info.channels;
     if (channels < 1 || channels > 2) {
@@ -162,9 +163,11 @@ RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& s
             buffers.inputChanges().clear();
             double meter = 0;
             if (lastOutputValue(buffers, attenuationMeterId, meter)) {
+                const double decibels = std::clamp(meter, 0.0, 1.0) * attenuationMeterRange;
                 stats.gainReductionKnown = true;
-                stats.maxGainReduction =
-                    std::max(stats.maxGainReduction, std::clamp(meter, 0.0, 1.0) * attenuationMeterRange);
+                stats.maxGainReduction = std::max(stats.maxGainReduction, decibels);
+                if (reduction)
+                    reduction->add(fed - lead, frames, decibels);
             }
             {
                 // Messages between processor and controller are delivered on the main thread.

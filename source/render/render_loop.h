@@ -3,6 +3,7 @@
 #include "render/audio_file.h"
 #include "render/parameter_catalog.h"
 #include "render/plugin_host.h"
+#include "render/reduction_trace.h"
 #include "render/signal_meters.h"
 
 #include <atomic>
@@ -86,9 +87,11 @@ private:
 // settling silence are dropped as well and `latency` frames of silence follow the input,
 // so output frame n lines up with input frame n. An input that ends before the frames
 // its header promises fails, naming both counts. inputMeters, when given, sees every input
-// frame. cancel is polled between blocks; progress is called after each chunk written.
+// frame. reduction, when given, takes every block's gain reduction at the block's place in
+// the input. cancel is polled between blocks; progress is called after each chunk written.
 RenderOutcome renderAudio(PluginHost& plugin, AudioReader& reader, RenderSink& sink, const RenderJob& job,
                           const std::atomic<bool>* cancel, const ProgressCallback& progress,
-                          SignalMeters* inputMeters, RenderStats& stats, std::string& error);
+                          SignalMeters* inputMeters, RenderStats& stats, std::string& error,
+                          ReductionTrace* reduction = nullptr);
 
 } // namespace norvikrender

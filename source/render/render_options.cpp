@@ -128,6 +128,12 @@ bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options
         } else if (argument == "--out-dir") {
             if (!pathValue(options.outDir))
                 return false;
+        } else if (argument == "--report") {
+            if (!pathValue(options.report))
+                return false;
+        } else if (argument == "--report-dir") {
+            if (!pathValue(options.reportDir))
+                return false;
         } else if (argument == "--jobs" || argument == "-j") {
             if (!value(text))
                 return false;
@@ -171,6 +177,14 @@ bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options
     }
     if (truePeakGiven && !options.targetLufs) {
         error = "--true-peak-max goes with --target-lufs";
+        return false;
+    }
+    if (options.report && options.outDir) {
+        error = "--report writes the page of one render; a batch writes its pages with --report-dir DIR";
+        return false;
+    }
+    if (options.reportDir && !options.outDir) {
+        error = "--report-dir goes with --out-dir (the page of one render: --report FILE)";
         return false;
     }
     if (options.outDir) {
@@ -254,6 +268,11 @@ options:
                              below T (-30 to 0 dBTP, default -1)
   --out-dir DIR              render every INPUT into DIR (never over an input)
   --jobs N                   with --out-dir: files rendered at once (default: cores)
+  --report FILE              also write a report page of the render (HTML, no script):
+                             its figures, and pictures over time of loudness, gain
+                             reduction, true peak and the waveform before and after
+  --report-dir DIR           with --out-dir: a report page per file into DIR, and
+                             index.html with the batch table linking to them
   --block-size N             frames per process call, 1 to 1048576 (default 512)
   --double                   process 64-bit samples (default 32-bit)
   --float                    write 32-bit float samples (default: the input's format)

@@ -35,6 +35,9 @@ struct RenderOptions {
     std::optional<std::filesystem::path> outDir;
     std::vector<std::filesystem::path> inputs;
     int jobs = 0;
+    // A report page of the render (HTML); in a batch a folder of them with an index.
+    std::optional<std::filesystem::path> report;
+    std::optional<std::filesystem::path> reportDir;
 };
 
 // What --target-lufs and --true-peak-max take.

@@ -76,4 +76,37 @@ inline bool narrowExactly(const double* x, std::size_t n, float* out) {
     return true;
 }
 
+// Folds the smallest and largest sample of each channel of x (one or two channels,
+// interleaved) into low[c] and high[c]; non-finite samples count as 0.
+inline void foldChannelRange(const double* x, std::size_t frames, int channels, double* low, double* high) {
+    const std::size_t n = frames * static_cast<std::size_t>(channels);
+    std::size_t i = 0;
+    double lo[2] = {low[0], low[channels - 1]}, hi[2] = {high[0], high[channels - 1]};
+#if defined(__SSE2__)
+    // Pairs of samples: left and right of a stereo frame, two frames of a mono signal.
+    const __m128d zero = _mm_setzero_pd();
+    __m128d a = _mm_loadu_pd(lo), b = _mm_loadu_pd(hi);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_loadu_pd(x + i);
+        const __m128d finite = _mm_and_pd(v, _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
+        a = _mm_min_pd(a, finite);
+        b = _mm_max_pd(b, finite);
+    }
+    _mm_storeu_pd(lo, a);
+    _mm_storeu_pd(hi, b);
+#endif
+    for (; i < n; ++i) {
+        const double v = x[i] - x[i] == 0 ? x[i] : 0.0;
+        const std::size_t lane = i % 2;
+        lo[lane] = std::min(lo[lane], v);
+        hi[lane] = std::max(hi[lane], v);
+    }
+    if (channels == 2) {
+        low[0] = lo[0], low[1] = lo[1], high[0] = hi[0], high[1] = hi[1];
+    } else {
+        low[0] = std::min(lo[0], lo[1]);
+        high[0] = std::max(hi[0], hi[1]);
+    }
+}
+
 } // namespace norvikrender

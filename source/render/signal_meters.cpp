@@ -2,7 +2,11 @@
 
 namespace norvikrender {
 
-SignalMeters::SignalMeters(int sampleRate, int channels, MeterChoice choice) {
+SignalMeters::SignalMeters(int sampleRate, int channels, MeterChoice choice, const ColumnGrid* series) {
+    if (series) {
+        choice = {};
+        trace = std::make_unique<SignalTrace>(*series, sampleRate, channels);
+    }
     if (choice.peaks)
         peaks = std::make_unique<TruePeakMeter>(channels);
     if (choice.loudness || choice.range)
@@ -12,6 +16,10 @@ SignalMeters::SignalMeters(int sampleRate, int channels, MeterChoice choice) {
 }
 
 void SignalMeters::measure(const double* interleaved, std::size_t frames) {
+    if (trace) {
+        trace->measure(interleaved, frames, *peaks, *loudness);
+        return;
+    }
     if (peaks)
         peaks->process(interleaved, frames);
     if (loudness)
@@ -37,6 +45,8 @@ LevelFigures SignalMeters::finish() {
         figures.samplePeak = peaks->samplePeak();
         figures.truePeak = peaks->truePeak();
     }
+    if (trace)
+        collected = trace->finish(*peaks, *loudness);
     if (loudness) {
         figures.integrated = loudness->integrated();
         figures.range = loudness->range();

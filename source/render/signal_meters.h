@@ -2,6 +2,7 @@
 
 #include "render/loudness_meter.h"
 #include "render/meter_pipe.h"
+#include "render/signal_trace.h"
 #include "render/true_peak_meter.h"
 
 #include <cstddef>
@@ -35,10 +36,12 @@ struct MeterChoice {
 // comes from our own 4x meter (TruePeakMeter) and nowhere else, the loudness from
 // libebur128; the summary, the loudness target search and the batch table all read them
 // from here. The meters run on a thread of their own (MeterPipe); the readings wait for
-// what has been handed in. With nothing chosen, feeding costs nothing.
+// what has been handed in. With nothing chosen, feeding costs nothing. Given a column
+// grid, the same meters also collect the signal's series for a report (SignalTrace; the
+// figures are then all measured), which change none of the figures.
 class SignalMeters {
 public:
-    SignalMeters(int sampleRate, int channels, MeterChoice choice = {});
+    SignalMeters(int sampleRate, int channels, MeterChoice choice = {}, const ColumnGrid* series = nullptr);
 
     void process(const double* interleaved, std::size_t frames);
     // The same for the first `frames` frames of chunk, handed over with its buffer: chunk
@@ -47,6 +50,8 @@ public:
 
     // The figures of everything processed; call once, at the end.
     LevelFigures finish();
+    // The series, once finished (empty without a column grid).
+    const SignalSeries& series() const { return collected; }
 
     // Short-term loudness of what has been processed so far (needs the loudness chosen).
     double shortTerm();
@@ -56,7 +61,9 @@ private:
 
     std::unique_ptr<TruePeakMeter> peaks;
     std::unique_ptr<LoudnessMeter> loudness;
-    std::unique_ptr<MeterPipe> pipe;
+    std::unique_ptr<SignalTrace> trace;
+    SignalSeries collected;
+    std::unique_ptr<MeterPipe> pipe; // last: stops before the meters go
 };
 
 } // namespace norvikrender

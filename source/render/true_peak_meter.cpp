@@ -160,6 +160,11 @@ void TruePeakMeter::process(const double* interleaved, std::size_t frames) {
     }
 }
 
+void TruePeakMeter::startWindow() {
+    earlier = std::max(earlier, truth);
+    truth = 0;
+}
+
 void TruePeakMeter::flush() {
     const std::vector<double> silence(static_cast<std::size_t>(tapsPerPhase * channels), 0.0);
     process(silence.data(), tapsPerPhase);

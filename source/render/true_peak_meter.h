@@ -2,6 +2,7 @@
 
 #include "render/true_peak_kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -36,7 +37,14 @@ public:
     void flush();
 
     double samplePeak() const { return sample; }
-    double truePeak() const { return truth; }
+    double truePeak() const { return std::max(earlier, truth); }
+
+    // Windows, for a report's series over time: windowPeak() reads the true peak of what
+    // was processed since the last startWindow() (with the flush when it follows), by the
+    // same filter and the same rule of what to leave out, now against the window's peak
+    // so far. The file's readings stay what they are without windows, bit for bit.
+    void startWindow();
+    double windowPeak() const { return truth; }
 
     // The phase whose only (non-rounding) tap is the centre sample.
     static constexpr int identityPhase = phases - 1;
@@ -65,7 +73,8 @@ private:
     // Per channel: the last `history` samples, then the block being metered.
     std::vector<std::vector<double>> lines;
     double sample = 0;
-    double truth = 0;
+    double truth = 0;   // the true peak so far (of the window, once windows are in use)
+    double earlier = 0; // the true peak of the windows before it
 };
 
 // Linear magnitude in dB (relative to full scale 1.0); -inf for 0.
