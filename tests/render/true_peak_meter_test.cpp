@@ -210,6 +210,68 @@ TEST(TruePeakKernels, EveryFormGivesTheScalarResult) {
     }
 }
 
+// The plain form's reading of each window: the outputs at the samples of frames
+// [starts[w], starts[w + 1]) (the flush's in the last window), each window read on its own.
+std::vector<double> plainWindowPeaks(const std::vector<double>& interleaved, int channels,
+                                     const std::vector<std::size_t>& starts) {
+    const auto& kernel = TruePeakMeter::taps();
+    const auto stride = static_cast<std::size_t>(channels);
+    std::vector<double> peaks(starts.size() - 1, 0.0);
+    for (std::size_t c = 0; c < stride; ++c) {
+        std::vector<double> x(TruePeakMeter::tapsPerPhase - 1, 0.0);
+        for (std::size_t i = c; i < interleaved.size(); i += stride)
+            x.push_back(std::isfinite(interleaved[i]) ? interleaved[i] : 0.0);
+        x.insert(x.end(), TruePeakMeter::tapsPerPhase, 0.0);
+        std::size_t w = 0;
+        for (std::size_t n = TruePeakMeter::tapsPerPhase - 1; n < x.size(); ++n) {
+            const std::size_t frame = n - (TruePeakMeter::tapsPerPhase - 1);
+            while (w + 2 < starts.size() && frame >= starts[w + 1])
+                ++w;
+            peaks[w] = std::max(peaks[w], std::abs(x[n]));
+            for (int p = 0; p < TruePeakMeter::identityPhase; ++p) {
+                const auto& phase = kernel[static_cast<std::size_t>(p)];
+                double y = phase[0] * x[n];
+                for (std::size_t k = 1; k < phase.size(); ++k)
+                    y = y + phase[k] * x[n - k];
+                peaks[w] = std::max(peaks[w], std::abs(y));
+            }
+        }
+    }
+    return peaks;
+}
+
+// Windows read what the plain form reads of their own frames, bit for bit at every level,
+// however a window is handed in; the file's reading stays the same with them.
+TEST(TruePeakMeter, ReadsEachWindowExactlyAndTheFileAsWithout) {
+    for (const auto& c : meterCases()) {
+        const auto frames = c.signal.size() / static_cast<std::size_t>(c.channels);
+        // Uneven windows, among them ones shorter than a stretch and than the filter.
+        std::vector<std::size_t> starts = {0};
+        for (std::size_t length = 7; starts.back() + length < frames; length = length * 5 % 3001 + 3)
+            starts.push_back(starts.back() + length);
+        starts.push_back(frames);
+        const auto expected = plainWindowPeaks(c.signal, c.channels, starts);
+        for (const simd::Level level : simd::levels) {
+            if (level > simd::supportedLevel())
+                continue;
+            const simd::ScopedLevel cap(level);
+            TruePeakMeter meter(c.channels);
+            std::vector<double> peaks;
+            for (std::size_t w = 0; w + 1 < starts.size(); ++w) {
+                for (std::size_t at = starts[w], piece = 5; at < starts[w + 1]; at += piece, piece = piece * 3 % 997 + 1)
+                    meter.process(c.signal.data() + at * static_cast<std::size_t>(c.channels),
+                                  std::min(piece, starts[w + 1] - at));
+                if (w + 2 == starts.size())
+                    meter.flush();
+                peaks.push_back(meter.windowPeak());
+                meter.startWindow();
+            }
+            EXPECT_EQ(peaks, expected) << c.name << " at " << simd::name(level);
+            EXPECT_EQ(meter.truePeak(), meterReading(c)) << c.name << " at " << simd::name(level);
+        }
+    }
+}
+
 TEST(TruePeakMeter, CountsNonFiniteSamplesAsSilence) {
     TruePeakMeter meter(1);
     const double x[4] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.25, 0};
