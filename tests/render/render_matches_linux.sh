@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows renderer, run under Wine, renders the same file as the Linux renderer to
-# within float rounding: same settings, same input, 32-bit float output on both sides.
+# within float rounding: same settings, same input, 32-bit float output on both sides; and
+# it writes the same report page, apart from the paths and the render's timing.
 #   render_matches_linux.sh SOURCE_ROOT RENDER_EXE WAV_DIFF_EXE
 set -euo pipefail
 root="$1"
@@ -33,4 +34,20 @@ for case in "${cases[@]}"; do
   echo "case: $case"
   wine_run "$wav_diff" "$work/linux.wav" "$work/windows.wav" 1e-6 || status=1
 done
+
+# The report pages, with what may differ masked: the output's and the module's paths and
+# the real-time factor.
+"$linux_render" --quiet --float --set Threshold=-8 --report "$work/linux.html" "$work/in.wav" "$work/linux.wav"
+wine_run "$windows_render" --quiet --float --set Threshold=-8 --report "$work/windows.html" "$work/in.wav" "$work/windows.wav"
+mask() {
+  sed -E -e 's|(<p class="line">.* → ).*(</p>)|\1OUTPUT\2|' \
+    -e 's|(<th scope="row">(Output|Module|Real-time factor)</th><td>).*(</td>)|\1MASKED\3|' "$1"
+}
+if ! diff <(mask "$work/linux.html") <(mask "$work/windows.html") >"$work/page.diff"; then
+  echo "the report pages differ:"
+  head -n 40 "$work/page.diff"
+  status=1
+else
+  echo "report pages: the same apart from paths and timing"
+fi
 exit "$status"

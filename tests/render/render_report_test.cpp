@@ -314,14 +314,14 @@ TEST(RenderReport, EscapesNamesFromOutside) {
     const std::string name = "in <&> \"it's\" \xff";
     const std::string shown = "in <&> \"it's\" \xEF\xBF\xBD";
 #endif
-    const auto input = folder / norvikrender::pathFromUtf8(name + ".wav");
+    const auto input = folder.path() / norvikrender::pathFromUtf8(name + ".wav");
     writeAudio(input, testSignal(44100, 1, 4410));
-    const auto page = folder / norvikrender::pathFromUtf8(name + ".html");
+    const auto page = folder.path() / norvikrender::pathFromUtf8(name + ".html");
     const auto result = runRender(withProbe({"--quiet", "--report", text(page), text(input), text(folder / "out.wav")}));
     ASSERT_EQ(result.code, 0) << result.err;
     const PageView view = readPage(page);
     ASSERT_TRUE(view.root) << view.error;
-    const std::string shownInput = text(folder / norvikrender::pathFromUtf8(shown + ".wav"));
+    const std::string shownInput = text(folder.path() / norvikrender::pathFromUtf8(shown + ".wav"));
     EXPECT_EQ(view.rows.at("Input").at(0), shownInput);
     EXPECT_EQ(view.root->descendants("title").at(0)->allText(), "Mastering report: " + shownInput);
     // The probe module reports no gain reduction and has no ceiling.
