@@ -7,7 +7,11 @@
 #    block loop, writing), and its ratio to the baseline; then the same with --quiet, which
 #    measures nothing (no figures are reported), so that only the render itself is left;
 #  - the plug-in at 1x, 2x and 4x oversampling in HARD and SOFT mode against a pass-through
-#    (the same program with "Bypass" on).
+#    (the same program with "Bypass" on);
+#  - with --report, the probe and the plug-in at 1x and 4x HARD each with a report page,
+#    right after the same render with its summary alone, with the page's cost as the ratio
+#    of the two CPU times (not measured with a baseline build, whose renderer may not have
+#    the option).
 # With NORVIK_BENCH_BASELINE=BUILD_FOLDER (another build, of main before a change, say)
 # every renderer row is measured with that build's renderer and modules as well, right
 # after the row it compares with.
@@ -15,7 +19,8 @@
 # (default 3), and the renderer's own real-time factor (audio length / the time of its
 # block loop).
 #   bash scripts/bench-render.sh [SECONDS] [REPEATS] [ROWS]
-# (default 120 seconds of audio, 3 runs; ROWS "renderer" stops after the probe rows)
+# (default 120 seconds of audio, 3 runs; ROWS "renderer" stops after the probe rows, "report"
+# measures the probe rows and the report rows)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -86,18 +91,38 @@ both() {
   done
 }
 
+# report NAME ARGS...: a render with ARGS and its summary, then the same with --report,
+# one row each, the second with its CPU time against the first's.
+report() {
+  local name="$1" args=() cpu wall factor cpu2 wall2 factor2
+  shift
+  for word in "$@"; do
+    if [ "$word" = probe ]; then args+=(--module "$build/tests/host/norvik_probe.vst3"); else args+=("$word"); fi
+  done
+  read -r cpu wall factor < <(measure "$build/render" --no-progress "${args[@]}" "$long" "$work/out.wav")
+  row "$name" "$cpu" "$wall" "$factor"
+  read -r cpu2 wall2 factor2 < <(measure "$build/render" --no-progress --report "$work/report.html" "${args[@]}" "$long" "$work/out.wav")
+  row "  with --report" "$cpu2" "$wall2" "$factor2" "$(awk -v a="$cpu2" -v b="$cpu" 'BEGIN { printf "CPU %+.1f %%", 100 * (a / b - 1) }')"
+}
+
 printf '%-26s %8s %8s %10s\n' "configuration" "CPU (s)" "wall (s)" "real-time"
 read -r copy_cpu copy_wall _ < <(measure "$build/render_copy" "$long" "$work/copy.wav")
 row "copy only (file layer)" "$copy_cpu" "$copy_wall" "-"
 both "renderer, probe module" yes --no-progress probe
 both "the same, --quiet" yes --quiet probe
-if [ "$rows" != renderer ]; then
+if [ "$rows" = all ]; then
   both "pass-through (Bypass)" no --no-progress --set Bypass=1
   for mode in hard soft; do
     for step in 0 1 2; do
       both "$((1 << step))x ${mode^^}" no --no-progress --set "Dynamics oversampling=$step" --set "HARD / SOFT=$mode"
     done
   done
+fi
+if [ "$rows" = all ] || [ "$rows" = report ]; then
+  report "probe, summary" probe
+  report "1x HARD, summary" --set "Dynamics oversampling=0" --set "HARD / SOFT=hard"
+  report "4x HARD, summary" --set "Dynamics oversampling=2" --set "HARD / SOFT=hard"
+  echo "(report page: $(wc -c <"$work/report.html") bytes)"
 fi
 echo "($seconds s of stereo audio at 44100 Hz in 32-bit float WAV, 512-frame blocks, 32-bit processing;"
 echo " medians of $repeats runs; nproc $(nproc); \"x / y the copy\": CPU and wall time against the copy's)"

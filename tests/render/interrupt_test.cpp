@@ -4,6 +4,7 @@
 #if !defined(_WIN32)
 
 #include "render_test_support.h"
+#include "report_page_view.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST(Interrupt, StopsEveryPhaseAndLeavesNoFile) {
     for (const auto& c : cases) {
         ScratchFolder folder;
         std::vector<std::string> arguments = c.options;
-        arguments.insert(arguments.end(), {"--quiet", "--save-preset", text(folder / "p.vstpreset")});
+        arguments.insert(arguments.end(), {"--quiet", "--save-preset", text(folder / "p.vstpreset"), "--report",
+                                           text(folder / "page.html")});
         if (c.fromFile)
             arguments.push_back(text(source / "in.wav"));
         else
@@ -120,7 +122,7 @@ TEST(Interrupt, StopsEveryPhaseAndLeavesNoFile) {
 }
 
 // Ctrl-C in a batch stops every running job and starts no other: no file is written, no
-// temporary file stays.
+// temporary file stays; the report folder gets its index, every file listed as stopped.
 TEST(Interrupt, StopsEveryJobOfABatch) {
     ScratchFolder folder;
     Audio input = testSignal(44100, 2, 180 * 44100);
@@ -132,7 +134,7 @@ TEST(Interrupt, StopsEveryJobOfABatch) {
         arguments.push_back(text(folder / name));
     }
     std::filesystem::create_directory(folder / "out");
-    arguments.insert(arguments.end(), {"--out-dir", text(folder / "out")});
+    arguments.insert(arguments.end(), {"--out-dir", text(folder / "out"), "--report-dir", text(folder / "pages")});
     const pid_t pid = start(arguments);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(started(pid, folder / "out", 2)) << "the jobs never started";
@@ -140,6 +142,14 @@ TEST(Interrupt, StopsEveryJobOfABatch) {
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_EQ(waitFor(pid, 20s), 130);
     EXPECT_TRUE(ScratchFolder::entriesOf(folder / "out").empty());
+    EXPECT_EQ(ScratchFolder::entriesOf(folder / "pages"), std::vector<std::string>{"index.html"});
+    const PageView index = readPage(folder / "pages" / "index.html");
+    ASSERT_TRUE(index.root) << index.error;
+    ASSERT_EQ(index.tables.size(), 1u);
+    ASSERT_EQ(index.tables[0].size(), 4u); // the head and the three files
+    for (std::size_t row = 1; row < 4; ++row)
+        EXPECT_EQ(index.tables[0][row].back(), "interrupted") << row;
+    EXPECT_TRUE(index.links.empty());
 }
 
 // A render killed outright while it writes, as an out-of-memory kill or a power cut would

@@ -1,7 +1,7 @@
 // The renderer owns only what it writes: an OUTPUT or --save-preset that exists and is not
 // a regular file (or a link to one) is refused before anything is rendered and left as it
-// is; a replaced file keeps its mode; names up to the system's limit work; the preset and
-// the audio are committed together or not at all.
+// is (a --report page too); a replaced file keeps its mode; names up to the system's limit
+// work; the preset, the report page and the audio are committed together or not at all.
 #include "render_test_support.h"
 
 #include "render/file_kind.h"
@@ -36,9 +36,9 @@ std::vector<std::string> withProbe(std::vector<std::string> arguments) {
 
 struct EntryCase {
     const char* name;
-    std::filesystem::path entry; // the OUTPUT or --save-preset
+    std::filesystem::path entry; // the OUTPUT, or the file of the option
     const char* is;              // what the refusal says it is
-    bool asPreset = false;
+    const char* option = nullptr; // "--save-preset", "--report"
 };
 
 TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
@@ -50,7 +50,8 @@ TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
         {"nul.wav in a folder", folder / "nul.wav", "a device"},
         {"CON", "CON", "a device"},
         {"com1.wav", folder / "com1.wav", "a device"},
-        {"a preset to NUL", "NUL", "a device", true},
+        {"a preset to NUL", "NUL", "a device", "--save-preset"},
+        {"a report to NUL", "NUL", "a device", "--report"},
     };
 #else
     std::filesystem::create_directory(folder / "sub");
@@ -63,22 +64,23 @@ TEST(OutputTarget, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
                                   {"a FIFO", folder / "fifo", "a FIFO"},
                                   {"a link to a FIFO", folder / "fifo-link", "a FIFO"},
                                   {"a link to nothing", folder / "dangling", "a symbolic link that leads to no file"},
-                                  {"a preset to a FIFO", folder / "fifo", "a FIFO", true},
+                                  {"a preset to a FIFO", folder / "fifo", "a FIFO", "--save-preset"},
+                                  {"a report to a FIFO", folder / "fifo", "a FIFO", "--report"},
                               });
     // A private copy of the null device; only root may make one.
     const bool root = geteuid() == 0;
     if (root) {
         ASSERT_EQ(mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
         cases.push_back({"a character device", folder / "null", "a character device"});
-        cases.push_back({"a preset to a character device", folder / "null", "a character device", true});
+        cases.push_back({"a preset to a character device", folder / "null", "a character device", "--save-preset"});
     }
 #endif
     const auto before = folder.entries();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {text(folder / "in.wav")};
-        if (c.asPreset) {
-            arguments.insert(arguments.begin(), {"--save-preset", text(c.entry)});
+        if (c.option) {
+            arguments.insert(arguments.begin(), {c.option, text(c.entry)});
             arguments.push_back(text(folder / "out.wav"));
         } else {
             arguments.push_back(text(c.entry));
@@ -215,30 +217,37 @@ bool setImmutable(const std::filesystem::path& path, bool on) {
     return done;
 }
 
-// When the audio cannot replace OUTPUT after the preset was committed, the preset is put
-// back: the old one where there was one, none where there was none.
+// When the audio cannot replace OUTPUT after the preset and the report page were committed,
+// both are put back: the old ones where there were some, none where there were none.
 TEST(OutputTarget, APresetIsPutBackWhenTheOutputFails) {
     for (const bool presetExists : {true, false}) {
         SCOPED_TRACE(presetExists ? "over an old preset" : "new preset");
         ScratchFolder folder;
         writeAudio(folder / "in.wav", testSignal(48000, 2, 300));
         std::ofstream(folder / "out.wav") << "immutable";
-        if (presetExists)
+        if (presetExists) {
             std::ofstream(folder / "p.vstpreset") << "old preset";
+            std::ofstream(folder / "page.html") << "old page";
+        }
         if (!setImmutable(folder / "out.wav", true))
             GTEST_SKIP() << "no immutable files here (needs root and a file system that has them)";
-        const auto result = runRender(withProbe({"--save-preset", text(folder / "p.vstpreset"), text(folder / "in.wav"),
+        const auto result = runRender(withProbe({"--save-preset", text(folder / "p.vstpreset"), "--report",
+                                                 text(folder / "page.html"), text(folder / "in.wav"),
                                                  text(folder / "out.wav")}));
         ASSERT_TRUE(setImmutable(folder / "out.wav", false));
         EXPECT_EQ(result.code, 1);
         EXPECT_NE(result.err.find("cannot move the finished file onto"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("p.vstpreset was left as it was"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("page.html was left as it was"), std::string::npos) << result.err;
         EXPECT_EQ(fileBytes(folder / "out.wav"), "immutable");
-        if (presetExists)
+        if (presetExists) {
             EXPECT_EQ(fileBytes(folder / "p.vstpreset"), "old preset");
-        else
+            EXPECT_EQ(fileBytes(folder / "page.html"), "old page");
+        } else {
             EXPECT_FALSE(std::filesystem::exists(folder / "p.vstpreset"));
-        EXPECT_EQ(folder.entries().size(), presetExists ? 3u : 2u);
+            EXPECT_FALSE(std::filesystem::exists(folder / "page.html"));
+        }
+        EXPECT_EQ(folder.entries().size(), presetExists ? 4u : 2u);
     }
 }
 #endif
