@@ -156,7 +156,7 @@ bool writeIndex(const std::filesystem::path& folder, const std::vector<BatchRow>
     figures.front() = false;
     figures.back() = false;
     const std::string html =
-        batchIndexPage(cells[0], figures, indexRows, std::string("Written by ") + programName + ".");
+        batchIndexPage(cells[0], figures, indexRows, std::string("Written by ") + programName + " " + versionText() + ".");
     const auto path = folder / batchIndexName;
     auto page = PendingFile::create(path, error);
     if (!page) {

@@ -129,6 +129,8 @@ bool findNamedPreset(const std::string& name, const std::vector<std::filesystem:
 
 } // namespace
 
+const char* versionText() { return NORVIK_VERSION_TEXT; }
+
 int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnvironment& env) {
     RenderOptions options;
     std::string error;
@@ -140,7 +142,7 @@ int runRenderCommand(const std::vector<std::string>& arguments, const CommandEnv
     }
     if (options.version) {
         // The product's one version number, from the build (cmake/ProductVersion.cmake).
-        env.out << programName << " " << NORVIK_VERSION_TEXT << "\n";
+        env.out << programName << " " << versionText() << "\n";
         return exitDone;
     }
     const ModuleChoice module = chooseModule(options, env);

@@ -19,6 +19,9 @@ enum ExitCode : int {
 // The program's name, which also starts every message it writes to standard error.
 inline const char* programName = "quenmar-render";
 
+// The product's version, from the build (cmake/ProductVersion.cmake): "1.2.0".
+const char* versionText();
+
 // The module file name the renderer looks for (install_places.h says where).
 inline const char* moduleFileName = "NorvikQuenmarMasteringLimiter.vst3";
 

@@ -277,7 +277,7 @@ std::string renderReport(const SummaryFacts& facts, const TargetReport* target, 
     page.sections.push_back(chartSection("Gain reduction", reductionChart(facts, series), reductionNotes));
     page.sections.push_back(chartSection("True peak", truePeakChart(facts, target, series), empty));
     page.sections.push_back(chartSection("Waveform", waveformChart(facts, series), empty));
-    page.footer = std::string("Written by ") + programName + " " + NORVIK_VERSION_TEXT + ".";
+    page.footer = std::string("Written by ") + programName + " " + versionText() + ".";
     return htmlPage(page);
 }
 

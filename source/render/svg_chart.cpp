@@ -17,6 +17,7 @@ constexpr double width = 960;
 constexpr double left = 80;   // room for the value labels
 constexpr double right = 880; // the plot's right edge; beyond it the second scale's labels
 constexpr double header = 22; // above each panel's plot: its name, unit and legend
+constexpr double line = 16;   // a second line of the header, for a legend too long to sit beside the name
 constexpr double gap = 10;    // between panels
 constexpr double footer = 34; // below the last panel: the time labels
 constexpr double charWidth = 6.6; // an estimate of a legend character's width at 12 px
@@ -118,11 +119,15 @@ const char* shapeClass(ChartSeries::Shape shape) {
     return "steps";
 }
 
-void drawLegend(std::string& out, const ChartPanel& panel, double baseline) {
-    struct Entry {
-        std::string label, style;
-        const char* kind; // how the swatch is drawn: as the series or the line it stands for
-    };
+// An entry of a panel's legend.
+struct Entry {
+    std::string label, style;
+    const char* kind; // how the swatch is drawn: as the series or the line it stands for
+};
+
+constexpr double swatch = 16, spacing = 14;
+
+std::vector<Entry> legendEntries(const ChartPanel& panel) {
     std::vector<Entry> entries;
     for (const auto& series : panel.series)
         if (!series.label.empty())
@@ -130,12 +135,26 @@ void drawLegend(std::string& out, const ChartPanel& panel, double baseline) {
     for (const auto& line : panel.lines)
         if (!line.label.empty())
             entries.push_back({line.label, line.style, "reference"});
-    // Right-aligned at the plot's edge: each entry a swatch, then its label.
-    constexpr double swatch = 16, spacing = 14;
+    return entries;
+}
+
+double legendWidth(const std::vector<Entry>& entries) {
     double total = 0;
     for (const auto& entry : entries)
         total += swatch + 4 + charWidth * static_cast<double>(entry.label.size()) + spacing;
-    double x = right - total + spacing;
+    return entries.empty() ? 0 : total - spacing;
+}
+
+// Whether the legend needs a line of its own above the panel's name.
+bool legendAbove(const ChartPanel& panel) {
+    const double name = 7.4 * static_cast<double>(panel.name.size()); // bold
+    return left + name + 24 + legendWidth(legendEntries(panel)) > right;
+}
+
+// Right-aligned at the plot's edge: each entry a swatch, then its label.
+void drawLegend(std::string& out, const ChartPanel& panel, double baseline) {
+    const std::vector<Entry> entries = legendEntries(panel);
+    double x = right - legendWidth(entries);
     Writer w(out);
     for (const auto& entry : entries) {
         const std::string style = std::string("swatch ") + entry.kind + " " + entry.style;
@@ -228,7 +247,7 @@ std::vector<Tick> evenTicks(double low, double high, double step, int decimals, 
 std::string chartSvg(const Chart& chart) {
     double heightTotal = 0;
     for (const auto& panel : chart.panels)
-        heightTotal += header + panel.height + gap;
+        heightTotal += header + (legendAbove(panel) ? line : 0) + panel.height + gap;
     heightTotal += footer - gap;
     std::string out;
     Writer w(out);
@@ -240,8 +259,9 @@ std::string chartSvg(const Chart& chart) {
     std::vector<Frame> frames;
     double top = 0;
     for (const auto& panel : chart.panels) {
-        frames.push_back({top + header, top + header + panel.height, &panel.scale});
-        top += header + panel.height + gap;
+        const double above = header + (legendAbove(panel) ? line : 0);
+        frames.push_back({top + above, top + above + panel.height, &panel.scale});
+        top += above + panel.height + gap;
     }
     const double plotBottom = frames.empty() ? 0 : frames.back().bottom;
     const std::vector<Tick> times = timeTicks(chart.seconds);
@@ -258,7 +278,7 @@ std::string chartSvg(const Chart& chart) {
         if (!panel.rightUnit.empty())
             w.open("text").attribute("class", "unit").attribute("x", right + 8).attribute("y", frame.top - 7)
                 .text(panel.rightUnit, "text");
-        drawLegend(out, panel, frame.top - 7);
+        drawLegend(out, panel, frame.top - 7 - (legendAbove(panel) ? line : 0));
         w.open("rect").attribute("class", "plot").attribute("x", left).attribute("y", frame.top)
             .attribute("width", right - left).attribute("height", frame.bottom - frame.top).close();
         // Grid and labels of the value scales.
