@@ -274,6 +274,8 @@ void commandLines() {
                           "--double", "--float", "--no-latency-compensation", "in.wav", "out.wav"}},
         {"loudness", {"--target-lufs", "-14", "--true-peak-max", "-1.5", "--no-progress", "in.wav", "out.wav"}},
         {"batch", {"--out-dir", "out", "--jobs", "2", "-q", "a.wav", "b.aiff", "--", "-c.flac"}},
+        {"report", {"--report", "page.html", "--target-lufs", "-12", "in.wav", "out.wav"}},
+        {"batch-report", {"--out-dir", "out", "--report-dir", "pages", "a.wav", "b.wav"}},
         {"lists", {"--list-params", "--list-presets", "--module", "x.vst3", "--help"}},
     };
     for (const auto& [name, arguments] : lines)

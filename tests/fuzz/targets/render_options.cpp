@@ -40,7 +40,8 @@ std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_t size)
 auto fields(const RenderOptions& o) {
     return std::tie(o.help, o.listParameters, o.listPresets, o.demo, o.demoSeconds, o.input, o.output, o.modulePath,
                     o.assignments, o.loadPreset, o.presetName, o.savePreset, o.blockSize, o.wide, o.floatOutput,
-                    o.compensateLatency, o.progress, o.quiet, o.targetLufs, o.truePeakMax, o.outDir, o.inputs, o.jobs);
+                    o.compensateLatency, o.progress, o.quiet, o.targetLufs, o.truePeakMax, o.outDir, o.inputs, o.jobs,
+                    o.report, o.reportDir);
 }
 
 bool operator==(const RenderOptions& a, const RenderOptions& b) { return fields(a) == fields(b); }
@@ -91,6 +92,10 @@ std::vector<std::string> argumentsFor(const RenderOptions& o) {
         pair("--out-dir", text(*o.outDir));
     if (o.jobs != 0)
         pair("--jobs", std::to_string(o.jobs));
+    if (o.report)
+        pair("--report", text(*o.report));
+    if (o.reportDir)
+        pair("--report-dir", text(*o.reportDir));
     flag(o.wide, "--double");
     flag(o.floatOutput, "--float");
     flag(!o.compensateLatency, "--no-latency-compensation");
@@ -118,11 +123,11 @@ void checkAccepted(const RenderOptions& o) {
     FUZZ_CHECK(!(o.presetName && o.loadPreset));
     FUZZ_CHECK(o.targetLufs || o.truePeakMax == RenderOptions{}.truePeakMax);
     if (o.outDir) {
-        FUZZ_CHECK(!o.demo && !o.inputs.empty() && !o.savePreset);
+        FUZZ_CHECK(!o.demo && !o.inputs.empty() && !o.savePreset && !o.report);
         FUZZ_CHECK(o.input.empty() && o.output.empty());
         return;
     }
-    FUZZ_CHECK(o.jobs == 0 && o.inputs.empty());
+    FUZZ_CHECK(o.jobs == 0 && o.inputs.empty() && !o.reportDir);
     FUZZ_CHECK(o.demo == o.input.empty());
 }
 
