@@ -112,8 +112,10 @@ private:
                    SignalMeters* inputMeters, const std::string& phase, bool compensate, RenderStats& stats,
                    std::string& error, std::string* className = nullptr, PluginHost* given = nullptr,
                    ReductionTrace* reduction = nullptr);
-    // The columns of the report's series; nullptr without a report.
+    // The columns of the report's series, and where the gain reduction goes; nullptr
+    // without a report.
     const ColumnGrid* seriesGrid() const { return task.report ? &grid : nullptr; }
+    ReductionTrace* forReport(ReductionTrace& trace) const { return task.report ? &trace : nullptr; }
     // The "Output Ceiling" of the instance that rendered the output, in dB.
     std::optional<double> renderedCeiling() const;
     // The settings of a render with a limiter setting: the user's, then the search's
@@ -435,7 +437,7 @@ int FileRender::renderToTarget(std::unique_ptr<PendingFile>& output, RenderStats
         FileSink sink(*writer, outputMeters);
         ReductionTrace reduction(grid);
         code = renderWith(settings, *source, sink, nullptr, "rendering", options.compensateLatency, stats, error,
-                          &className, nullptr, &reduction);
+                          &className, nullptr, forReport(reduction));
         if (code != exitDone)
             return code;
         if (!writer->finish()) {
@@ -595,7 +597,7 @@ FileOutcome FileRender::run() {
         ReductionTrace reduction(grid);
         // The instance the settings were resolved on renders.
         code = renderWith(userSettings, *source, sink, &inputMeters, "rendering", options.compensateLatency, stats,
-                          error, &className, catalogHost.get(), &reduction);
+                          error, &className, catalogHost.get(), forReport(reduction));
         if (code == exitInterrupted)
             return stop();
         if (code != exitDone)
