@@ -62,8 +62,9 @@ TEST(BatchReport, WritesAPagePerFileAndAnIndexLinkingThem) {
         const PageView view = readPage(folder / "pages" / page);
         ASSERT_TRUE(view.root) << name << ": " << view.error;
         EXPECT_EQ(view.rows.at("Input").at(0), in + "/" + name);
+        const std::string input = in + "/" + name;
         const auto row = std::find_if(index.tables[0].begin(), index.tables[0].end(),
-                                      [&](const auto& cells) { return cells.at(0) == in + "/" + name; });
+                                      [&](const auto& cells) { return cells.at(0) == input; });
         ASSERT_NE(row, index.tables[0].end());
         EXPECT_EQ(view.rows.at("Integrated loudness").at(1), row->at(4) + " LUFS") << name;
         EXPECT_EQ(view.rows.at("True peak (4x)").at(1), row->at(5) + " dBTP") << name;
