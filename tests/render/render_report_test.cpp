@@ -180,9 +180,10 @@ TEST(RenderReport, ChangesNeitherTheAudioNorTheFigures) {
     ASSERT_EQ(reported.code, 0) << reported.err;
     ASSERT_EQ(quiet.code, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
-    const std::string samples = fileBytes(folder / "plain.wav");
-    EXPECT_EQ(fileBytes(folder / "reported.wav"), samples);
-    EXPECT_EQ(fileBytes(folder / "quiet.wav"), samples);
+    // The samples (the WAV header's PEAK chunk carries the time it was written).
+    const std::vector<double> samples = readAudio(folder / "plain.wav").samples;
+    EXPECT_EQ(readAudio(folder / "reported.wav").samples, samples);
+    EXPECT_EQ(readAudio(folder / "quiet.wav").samples, samples);
     for (const char* line : {"input peak", "output peak", "input loudness", "output loudness", "gain reduction"})
         EXPECT_EQ(summaryValue(reported.out, line), summaryValue(plain.out, line)) << line;
     const PageView page = readPage(folder / "quiet.html");
