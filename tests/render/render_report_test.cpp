@@ -118,6 +118,13 @@ TEST(RenderReport, ShowsTheSummarysFiguresAndDrawsThemOverTheWholeRender) {
 
     ASSERT_EQ(page.charts.size(), 4u);
     expectSeriesCoverTheRender(page, "limited");
+    // At most a step per column of the 800 for every series, whatever the length: a page of
+    // ten minutes is no larger than this one of four seconds (far below 2 MB).
+    for (const auto& chart : page.charts)
+        for (const auto& panel : chart.panels)
+            for (const auto& path : panel.paths)
+                EXPECT_LE(path.points.size(), 4u * 800 + 4) << panel.name << " " << path.classes;
+    EXPECT_LT(page.source.size(), 300000u);
     EXPECT_EQ(page.charts[0].timeLabels.front(), "0:00.0");
     EXPECT_EQ(page.charts[0].timeLabels.back(), "0:04.0");
 
