@@ -227,15 +227,25 @@ PageSection targetSection(const TargetReport& report) {
     goal.rowHeadings = true;
     goal.rows = {named("Target", goalText(report)), named("Search", searchText(report))};
     section.tables.push_back(goal);
+    // The input trims get a column where the search moved them (as the summary names them
+    // only then).
+    bool trimmed = false;
+    for (const TargetPass& pass : report.search.passes)
+        trimmed |= pass.applied().trim != 0;
     PageTable passes;
     passes.head = {"pass", "Threshold", "Output Ceiling", "integrated loudness", "true peak"};
+    if (trimmed)
+        passes.head.insert(passes.head.begin() + 3, "input trims");
     for (std::size_t i = 0; i < report.search.passes.size(); ++i) {
         const TargetPass& pass = report.search.passes[i];
         const LimiterSetting applied = pass.applied();
-        passes.rows.push_back({figure(std::to_string(i + 1)), figure(decibelText(applied.threshold, "dB")),
-                               figure(decibelText(applied.ceiling, "dB")),
-                               figure(decibelText(pass.measured.integrated, "LUFS")),
-                               figure(decibelText(pass.measured.truePeak, "dBTP"))});
+        std::vector<PageCell> row = {figure(std::to_string(i + 1)), figure(decibelText(applied.threshold, "dB")),
+                                     figure(decibelText(applied.ceiling, "dB")),
+                                     figure(decibelText(pass.measured.integrated, "LUFS")),
+                                     figure(decibelText(pass.measured.truePeak, "dBTP"))};
+        if (trimmed)
+            row.insert(row.begin() + 3, figure(decibelText(applied.trim, "dB")));
+        passes.rows.push_back(std::move(row));
     }
     section.tables.push_back(passes);
     PageTable result;

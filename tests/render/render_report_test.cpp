@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -71,6 +72,12 @@ void expectSeriesCoverTheRender(const PageView& page, const std::string& name) {
 // What a y coordinate written with one decimal can be off by, in the panel's values.
 double drawingTolerance(const DrawnPanel& panel) {
     return std::abs(panel.valueAt(panel.top) - panel.valueAt(panel.top + 0.1)) + 0.006;
+}
+
+std::string fixedText(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
 double leadingNumber(const std::string& text) {
@@ -257,51 +264,70 @@ TEST(RenderReport, DrawsSilentMonoShortAndEmptyFiles) {
     }
 }
 
-// The search's every pass in a table, the same figures the summary lists; the target and
-// the true-peak maximum drawn as lines.
+// The search's every pass in a table, the same figures the summary lists (the input trims
+// too where the search moves them); the target and the true-peak maximum drawn as lines.
 TEST(RenderReport, ListsEverySearchPassOfALoudnessTarget) {
-    ScratchFolder folder;
-    Audio quiet = testSignal(44100, 2, 4 * 44100);
-    for (double& v : quiet.samples)
-        v *= 0.25;
-    const auto [result, page] = renderWithReport(folder, quiet, {"--target-lufs", "-12", "--true-peak-max", "-1.5"});
-    ASSERT_EQ(result.code, 0) << result.err;
-    ASSERT_TRUE(page.root) << page.error;
-    const std::regex passLine("\\n    pass ([0-9]+) +threshold +(-?[0-9.]+) dB, ceiling +(-?[0-9.]+) dB: "
-                              "([-+][0-9.]+) LUFS, ([-+][0-9.]+) dBTP");
-    std::vector<std::vector<double>> expected;
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), passLine); it != std::sregex_iterator(); ++it)
-        expected.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                            std::stod((*it)[5])});
-    ASSERT_GT(expected.size(), 2u) << result.out;
-    const auto passes = std::find_if(page.tables.begin(), page.tables.end(),
-                                     [](const auto& t) { return !t.empty() && !t[0].empty() && t[0][0] == "pass"; });
-    ASSERT_NE(passes, page.tables.end());
-    std::vector<std::vector<double>> shown;
-    for (std::size_t r = 1; r < passes->size(); ++r) {
-        std::vector<double> numbers;
-        for (const auto& cell : (*passes)[r])
-            numbers.push_back(std::stod(cell));
-        shown.push_back(numbers);
-    }
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(page.rows.at("Target").at(0), summaryValue(result.out, "target"));
-    EXPECT_EQ(page.rows.at("Found").at(0), summaryValue(result.out, "found"));
-    EXPECT_EQ(page.rows.at("As --set").at(0), summaryValue(result.out, "as --set"));
-    EXPECT_EQ(page.rows.at("Result").at(0), summaryValue(result.out, "result"));
-    EXPECT_EQ(page.rows.at("Settings (as --set takes them)").at(0), summaryValue(result.out, "as --set"));
-    expectSummaryFigures(page, result.out);
-    expectSeriesCoverTheRender(page, "target");
+    const struct {
+        const char* name;
+        double gain;    // on the test signal (about -5.4 LUFS)
+        double target;  // LUFS
+        bool trimmed;   // whether the search moves the input trims
+    } cases[] = {{"louder than the input", 0.25, -12, false}, {"quieter than the input", 1.0, -14, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        Audio audio = testSignal(44100, 2, 4 * 44100);
+        for (double& v : audio.samples)
+            v *= c.gain;
+        const auto [result, page] = renderWithReport(
+            folder, audio, {"--target-lufs", fixedText(c.target), "--true-peak-max", "-1.5"});
+        ASSERT_EQ(result.code, 0) << result.err;
+        ASSERT_TRUE(page.root) << page.error;
+        const std::regex passLine("\\n    pass ([0-9]+) +threshold +(-?[0-9.]+) dB, ceiling +(-?[0-9.]+) dB"
+                                  "(?:, trims +(-?[0-9.]+) dB)?: ([-+][0-9.]+) LUFS, ([-+][0-9.]+) dBTP");
+        std::vector<std::vector<double>> expected;
+        bool trims = false;
+        for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), passLine); it != std::sregex_iterator();
+             ++it) {
+            trims |= (*it)[4].matched;
+            expected.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                                (*it)[4].matched ? std::stod((*it)[4]) : 0.0, std::stod((*it)[5]), std::stod((*it)[6])});
+        }
+        ASSERT_GE(expected.size(), 2u) << result.out;
+        EXPECT_EQ(trims, c.trimmed) << result.out;
+        const auto passes = std::find_if(page.tables.begin(), page.tables.end(),
+                                         [](const auto& t) { return !t.empty() && !t[0].empty() && t[0][0] == "pass"; });
+        ASSERT_NE(passes, page.tables.end());
+        const bool trimColumn = (*passes)[0].size() == 6;
+        EXPECT_EQ(trimColumn, c.trimmed);
+        std::vector<std::vector<double>> shown;
+        for (std::size_t r = 1; r < passes->size(); ++r) {
+            std::vector<double> numbers;
+            for (const auto& cell : (*passes)[r])
+                numbers.push_back(std::stod(cell));
+            if (!trimColumn)
+                numbers.insert(numbers.begin() + 3, 0.0);
+            shown.push_back(numbers);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(page.rows.at("Target").at(0), summaryValue(result.out, "target"));
+        EXPECT_EQ(page.rows.at("Found").at(0), summaryValue(result.out, "found"));
+        EXPECT_EQ(page.rows.at("As --set").at(0), summaryValue(result.out, "as --set"));
+        EXPECT_EQ(page.rows.at("Result").at(0), summaryValue(result.out, "result"));
+        EXPECT_EQ(page.rows.at("Settings (as --set takes them)").at(0), summaryValue(result.out, "as --set"));
+        expectSummaryFigures(page, result.out);
+        expectSeriesCoverTheRender(page, c.name);
 
-    const DrawnPanel& loudness = page.charts.at(0).panels.at(0);
-    ASSERT_TRUE(loudness.reference("target"));
-    EXPECT_NEAR(loudness.valueAt(*loudness.reference("target")), -12.0, drawingTolerance(loudness));
-    const DrawnPanel& truePeak = page.charts.at(2).panels.at(0);
-    ASSERT_TRUE(truePeak.reference("limit") && truePeak.reference("ceiling"));
-    EXPECT_NEAR(truePeak.valueAt(*truePeak.reference("limit")), -1.5, drawingTolerance(truePeak));
-    EXPECT_NEAR(truePeak.valueAt(*truePeak.reference("ceiling")),
-                leadingNumber(summaryValue(result.out, "as --set").substr(summaryValue(result.out, "as --set").find("Ceiling"))),
-                drawingTolerance(truePeak) + 0.01); // the plug-in may show a typed level one step lower
+        const DrawnPanel& loudness = page.charts.at(0).panels.at(0);
+        ASSERT_TRUE(loudness.reference("target"));
+        EXPECT_NEAR(loudness.valueAt(*loudness.reference("target")), c.target, drawingTolerance(loudness));
+        const DrawnPanel& truePeak = page.charts.at(2).panels.at(0);
+        ASSERT_TRUE(truePeak.reference("limit") && truePeak.reference("ceiling"));
+        EXPECT_NEAR(truePeak.valueAt(*truePeak.reference("limit")), -1.5, drawingTolerance(truePeak));
+        const std::string arguments = summaryValue(result.out, "as --set");
+        EXPECT_NEAR(truePeak.valueAt(*truePeak.reference("ceiling")),
+                    leadingNumber(arguments.substr(arguments.find("Ceiling"))), drawingTolerance(truePeak));
+    }
 }
 
 #endif // NORVIK_HAVE_PRODUCT_MODULE
