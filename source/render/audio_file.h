@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <string>
 
 namespace norvikrender {
+
+// The sample rates the renderer takes.
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 384000;
 
 // File containers the renderer reads and writes.
 enum class Container { wav, aiff, flac };
@@ -74,8 +79,13 @@ public:
     virtual bool finish() = 0;
 };
 
-// The file at path, or nullptr with the reason in error.
+// The file at path, or nullptr with the reason in error. Both builds check the header by
+// the rules of readAudioHeader (audio_header.h) before the audio library or our WAV codec
+// reads any of it, and read the file through the one stream opened here.
 std::unique_ptr<AudioReader> openAudioReader(const std::filesystem::path& path, std::string& error);
+
+// The same over any seekable stream holding a file's bytes, which the reader keeps.
+std::unique_ptr<AudioReader> openAudioReader(std::unique_ptr<std::istream> stream, std::string& error);
 
 // Whether this build can write the format; the reason in error when not.
 bool canWriteFormat(const AudioFormat& format, std::string& error);

@@ -1,11 +1,12 @@
 // Audio files through libsndfile (Linux build): WAV, AIFF and FLAC.
 #include "render/audio_file.h"
 
-#include "render/declared_frames.h"
+#include "render/audio_header.h"
 #include "render/sample_grid.h"
+#include "render/sndfile_source.h"
 
-#include <sndfile.h>
-
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -13,11 +14,6 @@
 namespace norvikrender {
 
 namespace {
-
-struct SndfileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 bool containerOf(int format, Container& container) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -61,7 +57,10 @@ int sndfileFormat(const AudioFormat& format) {
 
 class SndfileReader final : public AudioReader {
 public:
-    SndfileReader(SndfileHandle handle, AudioFileInfo info) : file(std::move(handle)) { fileInfo = info; }
+    SndfileReader(std::unique_ptr<SndfileSource> bytes, SndfileHandle handle, AudioFileInfo info)
+        : source(std::move(bytes)), file(std::move(handle)) {
+        fileInfo = info;
+    }
 
     std::int64_t read(double* interleaved, std::int64_t frames) override {
         const sf_count_t got = sf_readf_double(file.get(), interleaved, frames);
@@ -75,8 +74,66 @@ public:
     }
 
 private:
+    std::unique_ptr<SndfileSource> source; // outlives the handle that reads it
     SndfileHandle file;
 };
+
+// STREAMINFO's 36-bit frame count as the five bytes that hold it (the first keeps the
+// four bits before the count, which belong to the sample size).
+std::array<unsigned char, 5> flacTotalBytes(unsigned char first, std::uint64_t frames) {
+    return {static_cast<unsigned char>((first & 0xF0) | ((frames >> 32) & 0x0F)), static_cast<unsigned char>(frames >> 24),
+            static_cast<unsigned char>(frames >> 16), static_cast<unsigned char>(frames >> 8),
+            static_cast<unsigned char>(frames)};
+}
+
+// The frames a FLAC stream holds, read by its frames rather than its header: libsndfile
+// takes STREAMINFO's count as the end (reading stops there, dropping the rest of a longer
+// stream) and reports a count left open (0, which the format allows) as its largest
+// count. Shown the count as open, it decodes to the stream's end; a stream with a count is
+// probed just past it and decoded whole only when it goes on. What the stream holds is
+// then laid over the count, so that the reading handle knows its length (seeks included).
+// A stream shorter than its count keeps the count: reading it stops short, as for any
+// truncated file. frames is what the renderer reads.
+bool flacFrames(SndfileSource& source, const AudioHeader& header, unsigned char totalFirst, std::int64_t& frames,
+                std::string& error) {
+    const std::int64_t declared = header.declaredFrames.value_or(0);
+    const auto open = flacTotalBytes(totalFirst, 0);
+    source.overlay(header.flacTotalAt, open.data(), open.size());
+    auto decoder = [&]() {
+        SF_INFO info{};
+        SndfileHandle handle = source.open(info);
+        if (!handle)
+            error = sf_strerror(nullptr);
+        return handle;
+    };
+    bool goesOn = declared == 0;
+    if (!goesOn) {
+        SndfileHandle probe = decoder();
+        if (!probe)
+            return false;
+        double frame[8]; // FLAC has at most 8 channels
+        goesOn = sf_seek(probe.get(), declared, SEEK_SET) == declared && sf_readf_double(probe.get(), frame, 1) == 1;
+    }
+    std::int64_t held = declared;
+    if (goesOn) {
+        SndfileHandle whole = decoder();
+        if (!whole)
+            return false;
+        std::vector<double> block(std::size_t{16384} * static_cast<std::size_t>(header.channels));
+        held = 0;
+        for (sf_count_t got; (got = sf_readf_double(whole.get(), block.data(), 16384)) > 0;)
+            held += got;
+    }
+    frames = std::max(held, declared);
+    constexpr std::int64_t countable = std::int64_t{1} << 36;
+    if (frames == declared && declared > 0) {
+        source.overlay(0, nullptr, 0); // the header's own count holds
+    } else if (frames < countable) {
+        const auto count = flacTotalBytes(totalFirst, static_cast<std::uint64_t>(frames));
+        source.overlay(header.flacTotalAt, count.data(), count.size());
+    }
+    return true;
+}
 
 class SndfileWriter final : public AudioWriter {
 public:
@@ -118,29 +175,51 @@ std::unique_ptr<AudioReader> openAudioReader(const std::filesystem::path& path, 
         error = "not a regular file";
         return nullptr;
     }
+    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*stream) {
+        error = "cannot open the file for reading";
+        return nullptr;
+    }
+    return openAudioReader(std::move(stream), error);
+}
+
+std::unique_ptr<AudioReader> openAudioReader(std::unique_ptr<std::istream> stream, std::string& error) {
+    AudioHeader header;
+    if (!readAudioHeader(*stream, header, error))
+        return nullptr;
+    unsigned char totalFirst = 0;
+    if (header.kind == HeaderKind::flac) {
+        stream->seekg(static_cast<std::streamoff>(header.flacTotalAt));
+        totalFirst = static_cast<unsigned char>(stream->get());
+    }
+    auto source = std::make_unique<SndfileSource>(std::move(stream), header.start, header.fileBytes);
+    std::int64_t flacStreamFrames = 0;
+    if (header.kind == HeaderKind::flac && !flacFrames(*source, header, totalFirst, flacStreamFrames, error))
+        return nullptr;
     SF_INFO sfInfo{};
-    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &sfInfo));
+    SndfileHandle file = source->open(sfInfo);
     if (!file) {
         error = sf_strerror(nullptr);
         return nullptr;
     }
     AudioFileInfo info;
-    if (!containerOf(sfInfo.format, info.format.container)) {
+    // A container the header rules did not check never reaches the renderer.
+    if (!containerOf(sfInfo.format, info.format.container) || header.kind == HeaderKind::other) {
         error = "unsupported file type (the renderer reads WAV, AIFF and FLAC)";
         return nullptr;
     }
     info.otherSample = !sampleFormatOf(sfInfo.format, info.format.sample);
-    info.sampleRate = sfInfo.samplerate;
+    // The rate as the header gives it: libsndfile turns large AIFF rates into others.
+    info.sampleRate = header.sampleRate;
     info.channels = sfInfo.channels;
-    info.frames = sfInfo.frames;
-    // libsndfile counts the frames a truncated WAV or AIFF file still holds; the header's
-    // promise is what the file should have, and reading stops short of it.
-    if (info.format.container != Container::flac) {
-        std::ifstream header(path, std::ios::binary);
-        if (const auto declared = declaredFrames(header); declared && *declared > info.frames)
-            info.frames = *declared;
+    if (header.kind == HeaderKind::flac) {
+        info.frames = flacStreamFrames;
+    } else {
+        // libsndfile counts the frames a truncated WAV or AIFF file still holds; the
+        // header's promise is what the file should have, and reading stops short of it.
+        info.frames = std::max<std::int64_t>(sfInfo.frames, header.declaredFrames.value_or(0));
     }
-    return std::make_unique<SndfileReader>(std::move(file), info);
+    return std::make_unique<SndfileReader>(std::move(source), std::move(file), info);
 }
 
 bool canWriteFormat(const AudioFormat& format, std::string& error) {

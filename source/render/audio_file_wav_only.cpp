@@ -8,6 +8,10 @@ std::unique_ptr<AudioReader> openAudioReader(const std::filesystem::path& path, 
     return openWavReader(path, error);
 }
 
+std::unique_ptr<AudioReader> openAudioReader(std::unique_ptr<std::istream> stream, std::string& error) {
+    return openWavReader(std::move(stream), error);
+}
+
 bool canWriteFormat(const AudioFormat& format, std::string& error) {
     if (format.container == Container::wav)
         return true;

@@ -32,9 +32,6 @@ std::shared_ptr<const PluginModule> ModuleSource::get(std::string& error) {
 
 namespace {
 
-constexpr int minSampleRate = 8000;
-constexpr int maxSampleRate = 384000;
-
 // The parameters --target-lufs sets: always the first two, the input trims (together)
 // only for a target quieter than the input.
 constexpr const char* thresholdTitle = "Threshold";

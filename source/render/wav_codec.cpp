@@ -1,5 +1,6 @@
 #include "render/wav_codec.h"
 
+#include "render/audio_header.h"
 #include "render/sample_grid.h"
 
 #include <array>
@@ -20,9 +21,8 @@ namespace norvikrender {
 
 namespace {
 
-constexpr std::uint16_t formatPcm = 1;
-constexpr std::uint16_t formatFloat = 3;
-constexpr std::uint16_t formatExtensible = 0xFFFE;
+constexpr std::uint16_t formatPcm = wavFormatPcm;
+constexpr std::uint16_t formatFloat = wavFormatFloat;
 // Room for the RIFF size field to count the header as well.
 constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFull - 64;
 
@@ -235,75 +235,32 @@ std::unique_ptr<AudioReader> openWavReader(const std::filesystem::path& path, st
 }
 
 std::unique_ptr<AudioReader> openWavReader(std::unique_ptr<std::istream> stream, std::string& error) {
-    std::istream& file = *stream;
-    file.seekg(0, std::ios::end);
-    const auto end = file.tellg();
-    file.seekg(0);
-    const std::uint64_t fileSize = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-    unsigned char header[12];
-    if (!file.read(reinterpret_cast<char*>(header), 12) || std::memcmp(header, "RIFF", 4) != 0 ||
-        std::memcmp(header + 8, "WAVE", 4) != 0) {
-        error = "not a WAV file (this build reads WAV files only)";
+    // The header by the rules both builds share; what is left here is which of the formats
+    // it describes this codec decodes.
+    AudioHeader header;
+    if (!readAudioHeader(*stream, header, error))
+        return nullptr;
+    if (header.kind != HeaderKind::wav || header.bigEndian || header.rf64) {
+        error = header.kind == HeaderKind::wav ? "this build reads RIFF WAV files only, not RIFX or RF64"
+                                               : "not a WAV file (this build reads WAV files only)";
         return nullptr;
     }
-
-    bool haveFormat = false;
     AudioFileInfo info;
     info.format.container = Container::wav;
-    std::uint16_t blockAlign = 0;
-    for (;;) {
-        unsigned char chunk[8];
-        if (!file.read(reinterpret_cast<char*>(chunk), 8)) {
-            error = "the WAV file has no data chunk";
-            return nullptr;
-        }
-        const std::uint32_t size = le32(chunk + 4);
-        const auto position = static_cast<std::uint64_t>(file.tellg());
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            std::array<unsigned char, 40> fmt{};
-            if (size < 16 || !file.read(reinterpret_cast<char*>(fmt.data()), std::min<std::uint32_t>(size, 40))) {
-                error = "the WAV format chunk is damaged";
-                return nullptr;
-            }
-            std::uint16_t tag = le16(fmt.data());
-            info.channels = le16(fmt.data() + 2);
-            info.sampleRate = static_cast<int>(std::min<std::uint32_t>(le32(fmt.data() + 4), 0x7FFFFFFF));
-            blockAlign = le16(fmt.data() + 12);
-            const int bits = le16(fmt.data() + 14);
-            if (tag == formatExtensible) {
-                if (size < 40) {
-                    error = "the WAV format chunk is damaged";
-                    return nullptr;
-                }
-                tag = le16(fmt.data() + 24); // first two bytes of the sub-format GUID
-            }
-            if (!sampleFormatOf(tag, bits, info.format.sample)) {
-                error = "unsupported WAV sample format (format " + std::to_string(tag) + ", " + std::to_string(bits) +
-                        " bits)";
-                return nullptr;
-            }
-            if (info.channels == 0 || blockAlign != info.channels * bytesPerSample(info.format.sample)) {
-                error = "the WAV format chunk is inconsistent";
-                return nullptr;
-            }
-            haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) {
-                error = "the WAV data chunk comes before its format";
-                return nullptr;
-            }
-            // Streamed files may leave the size open (0 or 0xFFFFFFFF): take what the file
-            // holds. Any other size is a promise; a file that holds less is truncated, and
-            // reading it stops short of the frames promised.
-            std::uint64_t dataBytes = size;
-            if ((dataBytes == 0 || dataBytes == 0xFFFFFFFF) && fileSize > position)
-                dataBytes = fileSize - position;
-            dataBytes -= dataBytes % blockAlign;
-            info.frames = static_cast<std::int64_t>(dataBytes / blockAlign);
-            return std::make_unique<WavReader>(std::move(stream), info, dataBytes);
-        }
-        file.seekg(static_cast<std::streamoff>(position + size + (size & 1u)));
+    info.channels = header.channels;
+    info.sampleRate = header.sampleRate;
+    if (!sampleFormatOf(header.formatTag, header.bits, info.format.sample)) {
+        error = "unsupported WAV sample format (format " + std::to_string(header.formatTag) + ", " +
+                std::to_string(header.bits) + " bits)";
+        return nullptr;
     }
+    // Any size is a promise (a size left open already reaches the file's end); a file that
+    // holds less is truncated, and reading it stops short of the frames promised.
+    const std::uint64_t dataBytes = header.dataBytes - header.dataBytes % header.blockAlign;
+    info.frames = static_cast<std::int64_t>(dataBytes / header.blockAlign);
+    stream->clear();
+    stream->seekg(static_cast<std::streamoff>(header.dataOffset));
+    return std::make_unique<WavReader>(std::move(stream), info, dataBytes);
 }
 
 namespace {

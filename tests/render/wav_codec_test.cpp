@@ -95,7 +95,7 @@ TEST(WavCodec, RefusesFilesItCannotReadWithAReason) {
         {"text.wav", "hello, this is not audio", "not a WAV file"},
         {"nodata.wav", "RIFF" + le32(40) + "WAVE" + pcm16, "no data chunk"},
         {"eightbit.wav", "RIFF" + le32(44) + "WAVE" + fmtChunk(1, 1, 8, 1) + "data" + le32(0), "unsupported"},
-        {"inconsistent.wav", "RIFF" + le32(44) + "WAVE" + fmtChunk(1, 2, 16, 3) + "data" + le32(0), "inconsistent"},
+        {"inconsistent.wav", "RIFF" + le32(44) + "WAVE" + fmtChunk(1, 2, 16, 3) + "data" + le32(0), "block align is 3"},
         {"dataFirst.wav", "RIFF" + le32(44) + "WAVE" + "data" + le32(0) + pcm16, "before its format"},
     };
     for (const auto& c : cases) {

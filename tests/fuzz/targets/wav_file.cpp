@@ -1,12 +1,18 @@
-// Audio file headers: the WAV codec of the Windows build (openWavReader, plain C++ built
-// here natively), and declaredFrames, which both builds use to tell a truncated WAV or
-// AIFF file from a complete one. A refused file explains itself. An accepted one describes
-// a format the codec has, reads no more frames than its header promises (as many as the
-// header states, when declaredFrames finds a size), reads the same samples again after a
-// seek back, and written out again in its own format reads back to the same samples.
+// Audio file headers as both builds read them: readAudioHeader, the one reader of WAV,
+// AIFF and FLAC headers that both builds run before anything else sees the file; the WAV
+// codec of the Windows build (openWavReader, plain C++ built here natively), which takes
+// its header from it; and this build's libsndfile backend (openAudioReader over the same
+// bytes). A refused header explains itself, and both readers refuse it with the same
+// reason. An accepted one describes what the file holds: one or more channels at a whole
+// rate, and the codec, where it decodes the format, reads as many frames as the header
+// promises, no more, the same samples again after a seek back, and written out again in
+// its own format reads back to the same samples. Where the codec and libsndfile both read
+// a file, they agree on its rate, channels, sample format, frames and every sample, and
+// libsndfile agrees with the header on every file it reads: the two builds read a file
+// the same way.
 #include "support/fuzz_check.h"
 
-#include "render/declared_frames.h"
+#include "render/audio_header.h"
 #include "render/wav_codec.h"
 
 #include <cmath>
@@ -79,21 +85,43 @@ std::string written(const AudioFileInfo& info, const std::vector<double>& sample
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::istringstream header(bytes, std::ios::binary);
-    const std::optional<std::int64_t> declared = declaredFrames(header);
-    FUZZ_CHECK(!declared || *declared >= 0);
+    std::istringstream headerStream(bytes, std::ios::binary);
+    AudioHeader header;
+    std::string headerError;
+    const bool headerTaken = readAudioHeader(headerStream, header, headerError);
 
-    std::string error;
+    std::string error, libraryError;
     auto reader = openWavReader(streamOf(bytes), error);
+    // libsndfile parses far more containers than the renderer takes; the header reader
+    // keeps the others from the renderer, so only its three containers go to the library.
+    std::unique_ptr<AudioReader> library;
+    if (!headerTaken || header.kind != HeaderKind::other)
+        library = openAudioReader(streamOf(bytes), libraryError);
+    if (!headerTaken) {
+        FUZZ_CHECK(!headerError.empty());
+        FUZZ_CHECK(reader == nullptr && error == headerError);
+        FUZZ_CHECK(library == nullptr && libraryError == headerError);
+        return 0;
+    }
+    if (header.kind != HeaderKind::other) {
+        FUZZ_CHECK(header.channels >= 1 && header.sampleRate >= 1);
+        FUZZ_CHECK(!header.declaredFrames || *header.declaredFrames >= 0);
+    }
+    if (library) {
+        const AudioFileInfo& info = library->info();
+        FUZZ_CHECK(info.channels == header.channels && info.sampleRate == header.sampleRate);
+        FUZZ_CHECK(!header.declaredFrames || info.frames >= *header.declaredFrames);
+    }
     if (!reader) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
     const AudioFileInfo info = reader->info();
-    FUZZ_CHECK(info.channels >= 1 && info.sampleRate >= 0 && info.frames >= 0);
+    FUZZ_CHECK(header.kind == HeaderKind::wav && !header.rf64 && !header.bigEndian);
+    FUZZ_CHECK(info.channels == header.channels && info.sampleRate == header.sampleRate && info.frames >= 0);
     FUZZ_CHECK(info.format.container == Container::wav && !info.otherSample);
-    if (declared)
-        FUZZ_CHECK(*declared == info.frames);
+    if (header.declaredFrames)
+        FUZZ_CHECK(*header.declaredFrames == info.frames);
 
     const std::vector<double> samples = readAll(*reader);
     const auto frames = static_cast<std::int64_t>(samples.size()) / info.channels;
@@ -101,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reader->seek(0));
     FUZZ_CHECK(sameSamples(readAll(*reader), samples));
     FUZZ_CHECK(!reader->seek(-1) && !reader->seek(info.frames + 1));
+
+    // What the Windows build renders, this one renders too (the renderer refuses other
+    // channel counts and rates in both, libsndfile then with a message of its own).
+    const bool renderable = info.channels <= 2 && info.sampleRate >= minSampleRate && info.sampleRate <= maxSampleRate;
+    FUZZ_CHECK(library != nullptr || !renderable);
+    if (library) {
+        const AudioFileInfo& other = library->info();
+        FUZZ_CHECK(other.frames == info.frames && other.format.sample == info.format.sample && !other.otherSample);
+        FUZZ_CHECK(sameSamples(readAll(*library), samples));
+    }
 
     const std::string copy = written(info, samples);
     if (copy.empty())
