@@ -26,6 +26,9 @@ constexpr std::size_t listHeadBytes = 4 + 4;
 constexpr std::size_t entryBytes = 4 + 8 + 8;
 // The SDK's own reader keeps at most this many entries; a real preset has two or three.
 constexpr std::int32_t maxEntries = 128;
+// The one version of the container there is (the SDK's kFormatVersion). A file of another
+// version may lay its fields out otherwise, so it is refused rather than guessed at.
+constexpr std::int32_t formatVersion = 1;
 
 std::uint64_t littleEndian(const unsigned char* p, int count) {
     std::uint64_t value = 0;
@@ -51,6 +54,12 @@ bool readPresetChunks(std::span<const unsigned char> bytes, PresetChunks& chunks
     const std::uint64_t fileSize = bytes.size();
     if (fileSize < headerBytes || !sameId(bytes.data(), "VST3")) {
         error = "not a VST 3 preset file";
+        return false;
+    }
+    const auto version = static_cast<std::int32_t>(littleEndian(bytes.data() + 4, 4));
+    if (version != formatVersion) {
+        error = "a VST 3 preset file of version " + std::to_string(version) +
+                ", which this renderer does not read (it reads version " + std::to_string(formatVersion) + ")";
         return false;
     }
     const unsigned char* classText = bytes.data() + 8;
@@ -79,6 +88,11 @@ bool readPresetChunks(std::span<const unsigned char> bytes, PresetChunks& chunks
         return false;
     }
     const Span listSpan{listOffset, listHeadBytes + static_cast<std::uint64_t>(count) * entryBytes};
+    // The chunk list is the file's last part; bytes after it belong to nothing the format knows.
+    if (const std::uint64_t after = fileSize - listSpan.from - listSpan.size; after > 0) {
+        error = "damaged preset file: " + std::to_string(after) + " bytes follow its chunk list";
+        return false;
+    }
 
     std::vector<Span> seen;
     std::vector<std::string> ids;

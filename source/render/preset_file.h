@@ -26,10 +26,12 @@ struct PresetChunks {
 };
 
 // Reads the preset container from the file's bytes. Every offset and size is checked
-// against the bytes before anything is read through it: the header ("VST3", version, a
+// against the bytes before anything is read through it: the header ("VST3", version 1, a
 // class ID of 32 hexadecimal digits, the chunk list's offset), the chunk list ("List", a
-// count, entries of ID, offset and size) and every chunk lie inside the file; chunks start
-// after the header, do not overlap each other or the chunk list, and no ID appears twice.
+// count, entries of ID, offset and size) and every chunk lie inside the file, the list
+// last (nothing follows it); chunks start after the header, do not overlap each other or
+// the chunk list, and no ID appears twice. What a chunk holds is the plug-in's to read
+// (bytes after a state inside its chunk are left to it).
 // A processor state ("Comp") is required; the controller state ("Cont") is optional and
 // other chunks (meta information, program data) are checked and ignored. False with the
 // reason in error, leaving chunks alone.

@@ -39,6 +39,7 @@ std::string le(std::uint64_t value, int bytes) {
 // writes: header, the processor state, the controller state, the chunk list.
 struct Crafted {
     std::string magic = "VST3";
+    std::int32_t version = 1;
     std::string classId; // 32 characters
     std::optional<std::int64_t> listOffset; // default: where the list is
     std::string body;    // chunk bytes after the 48-byte header
@@ -50,10 +51,10 @@ struct Crafted {
     std::vector<Entry> entries;
     std::string listId = "List";
     std::optional<std::int32_t> count; // default: entries.size()
-    std::optional<std::size_t> cutTo;  // truncate the result
+    std::optional<std::size_t> cutTo;  // truncate the result, or pad it with zeros
 
     std::string bytes() const {
-        std::string out = magic + le(1, 4) + classId;
+        std::string out = magic + le(static_cast<std::uint32_t>(version), 4) + classId;
         const std::int64_t list = 48 + static_cast<std::int64_t>(body.size());
         out += le(static_cast<std::uint64_t>(listOffset.value_or(list)), 8);
         out += body;
@@ -109,6 +110,9 @@ TEST_F(PresetFiles, CraftedContainersAreRefusedAndLeaveNoFile) {
         {"truncated header", [](Crafted& p) { p.cutTo = 30; }, "not a VST 3 preset"},
         {"empty file", [](Crafted& p) { p.cutTo = 0; }, "not a VST 3 preset"},
         {"bad magic", [](Crafted& p) { p.magic = "VST2"; }, "not a VST 3 preset"},
+        {"version 99", [](Crafted& p) { p.version = 99; }, "of version 99, which this renderer does not read"},
+        {"version -1", [](Crafted& p) { p.version = -1; }, "of version -1"},
+        {"version 0", [](Crafted& p) { p.version = 0; }, "of version 0"},
         {"class ID not hexadecimal", [](Crafted& p) { p.classId[5] = '\0'; }, "class ID is damaged"},
         {"list offset 4 GiB", [](Crafted& p) { p.listOffset = fourGiB; }, "chunk list lies outside"},
         {"list offset 4 GiB past the list", [](Crafted& p) { p.listOffset = fourGiB + 60; }, "chunk list lies outside"},
@@ -139,6 +143,7 @@ TEST_F(PresetFiles, CraftedContainersAreRefusedAndLeaveNoFile) {
         {"no chunks", [](Crafted& p) { p.entries.clear(); }, "no processor state"},
         {"another plug-in", [](Crafted& p) { p.classId = std::string(32, 'A'); }, "another plug-in"},
         {"state the plug-in refuses", [](Crafted& p) { p.entries[0].size = 4; }, "refuses the preset's processor state"},
+        {"bytes after the chunk list", [](Crafted& p) { p.cutTo = p.bytes().size() + 5; }, "5 bytes follow its chunk list"},
     };
     std::ofstream(folder / "out.wav") << "keep me";
     for (const auto& c : cases) {
@@ -170,7 +175,12 @@ TEST_F(PresetFiles, ValidLayoutsLoad) {
              p.entries = {{"Info", 63, 6}, {"Comp", 55, 8}, {"Cont", 48, 4}};
          },
          ""},
-        {"trailing bytes after the list", [](Crafted& p) { p.cutTo = p.bytes().size() + 5; }, ""},
+        {"bytes after the processor state inside its chunk",
+         [](Crafted& p) {
+             p.body.insert(8, "appended");
+             p.entries = {{"Comp", 48, 16}, {"Cont", 64, 4}};
+         },
+         ""},
     };
     for (const auto& c : cases) {
         Crafted preset = valid();
@@ -187,6 +197,50 @@ TEST_F(PresetFiles, ValidLayoutsLoad) {
         EXPECT_EQ(output.samples[101], static_cast<float>(static_cast<float>(input.samples[101]) * 0.25f)) << c.name;
     }
 }
+
+#if defined(NORVIK_HAVE_PRODUCT_MODULE)
+// The plug-in's states leave room for a later version's blocks: inside its chunk, what
+// follows a whole processor or controller state is ignored, and the preset renders as it
+// did without.
+TEST(ProductPresets, BytesAfterEachStateInsideItsChunkAreIgnored) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(48000, 2, 4800));
+    const auto render = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--module", text(productModule()), "--quiet"});
+        arguments.insert(arguments.end(), {text(folder / "in.wav"), text(folder / "out.wav")});
+        return runRender(arguments);
+    };
+    // An EQ setting makes the processor state carry its extension block, the last one.
+    const auto saved = render({"--set", "Threshold=-6", "--set", "LOW Gain=3", "--save-preset",
+                               text(folder / "saved.vstpreset")});
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    const Audio expected = readAudio(folder / "out.wav");
+
+    // The same chunks, each followed by bytes of its own, and the list after them.
+    const std::string bytes = fileBytes(folder / "saved.vstpreset");
+    const auto number = [&](std::size_t at, int count) {
+        std::uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    const std::size_t list = number(40, 8);
+    ASSERT_EQ(bytes.substr(list, 4), "List");
+    std::string body, entries;
+    const auto count = number(list + 4, 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = list + 8 + 20 * i;
+        const std::string chunk = bytes.substr(number(entry + 4, 8), number(entry + 12, 8)) + "a later block";
+        entries += bytes.substr(entry, 4) + le(48 + body.size(), 8) + le(chunk.size(), 8);
+        body += chunk;
+    }
+    std::ofstream(folder / "extended.vstpreset", std::ios::binary)
+        << bytes.substr(0, 40) + le(48 + body.size(), 8) + body + "List" + le(count, 4) + entries;
+    const auto loaded = render({"--load-preset", text(folder / "extended.vstpreset")});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    EXPECT_EQ(readAudio(folder / "out.wav").samples, expected.samples);
+}
+#endif
 
 TEST(ByteSpanStream, NeverReadsOutsideItsBytes) {
     using namespace Steinberg;
