@@ -14,6 +14,7 @@
 
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,23 @@ Bytes wavFile(norvikrender::SampleFormat sample, int channels, int frames) {
     return bytes;
 }
 
+// A file as this build's audio library writes it.
+Bytes audioFile(const norvikrender::AudioFormat& format, int channels, int frames) {
+    const int descriptor = memfd_create("seed", 0);
+    check(descriptor >= 0, "memfd_create");
+    std::string error;
+    auto writer = norvikrender::createAudioWriter(descriptor, 44100, channels, format, error);
+    check(writer != nullptr, "createAudioWriter");
+    std::vector<double> samples;
+    for (int i = 0; i < frames * channels; ++i)
+        samples.push_back(0.125 * (i % 5) - 0.25);
+    check(writer->write(samples.data(), frames) && writer->finish(), "writing");
+    Bytes bytes(static_cast<std::size_t>(lseek(descriptor, 0, SEEK_END)));
+    check(pread(descriptor, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "reading back");
+    close(descriptor);
+    return bytes;
+}
+
 // A 16-bit PCM fmt chunk body.
 Layout& pcm16Format(Layout& layout, int channels, bool bigEndian) {
     const auto put = [&](std::uint64_t value, int count) -> Layout& {
@@ -219,12 +237,15 @@ void audioHeaders() {
     extensible.tag("data").le(12, 4).le(0x123456, 3).le(0xfedcba, 3).le(0x7fffff, 3).le(0x800000, 3);
     seed("wav_file", "extensible-pcm24", extensible.bytes);
 
-    // Data sizes left open by a recorder that streams, promised beyond the file, and a
-    // chunk of odd size with its pad byte before the format.
-    Layout streamed;
-    pcm16Format(streamed.tag("RIFF").le(0xFFFFFFFF, 4).tag("WAVE").tag("fmt ").le(16, 4), 2, false);
-    streamed.tag("data").le(0, 4).le(0x00017fff, 4).le(0x80000001, 4);
-    seed("wav_file", "streamed", streamed.bytes);
+    // Data sizes left open by a recorder that streams, never completed (0, audio after it:
+    // refused), promised beyond the file, and a chunk of odd size with its pad byte before
+    // the format.
+    for (const std::uint64_t size : {0xFFFFFFFFull, 0ull}) {
+        Layout streamed;
+        pcm16Format(streamed.tag("RIFF").le(0xFFFFFFFF, 4).tag("WAVE").tag("fmt ").le(16, 4), 2, false);
+        streamed.tag("data").le(size, 4).le(0x00017fff, 4).le(0x80000001, 4);
+        seed("wav_file", size ? "streamed" : "never-completed", streamed.bytes);
+    }
     Layout truncated;
     pcm16Format(truncated.tag("RIFF").le(4 + 24 + 8 + 400, 4).tag("WAVE").tag("fmt ").le(16, 4), 1, false);
     truncated.tag("data").le(400, 4).le(0x1234, 2).le(0x8000, 2).le(0x7fff, 2);
@@ -235,7 +256,9 @@ void audioHeaders() {
     padded.tag("data").le(4, 4).le(0x0001, 2).le(0xffff, 2);
     seed("wav_file", "odd-chunk", padded.bytes);
 
-    // Headers that only declaredFrames reads: 64-bit sizes, big-endian WAV, AIFF and AIFF-C.
+    // Headers that only libsndfile reads after the header rules: 64-bit sizes, big-endian
+    // WAV, AIFF and AIFF-C, FLAC with its frame count and with the count left open, and a
+    // WAV file after an ID3 tag.
     Layout rf64;
     rf64.tag("RF64").le(0xFFFFFFFF, 4).tag("WAVE").tag("ds64").le(28, 4).le(100, 8).le(8, 8).le(2, 8).le(0, 4);
     pcm16Format(rf64.tag("fmt ").le(16, 4), 2, false);
@@ -252,6 +275,18 @@ void audioHeaders() {
         aiff.tag("SSND").be(12, 4).be(0, 8).be(0x12345678, 4);
         seed("wav_file", kind == std::string("AIFF") ? "aiff" : "aifc", aiff.bytes);
     }
+    const Bytes flac = audioFile({norvikrender::Container::flac, SampleFormat::pcm16}, 2, 6);
+    seed("wav_file", "flac", flac);
+    Bytes openFlac = flac;
+    // STREAMINFO's 36-bit frame count, after "fLaC", the block's head and 13 bytes of it.
+    openFlac[21] = static_cast<char>(openFlac[21] & 0xF0);
+    std::fill(openFlac.begin() + 22, openFlac.begin() + 26, '\0');
+    seed("wav_file", "flac-open-length", openFlac);
+    Layout id3;
+    id3.tag("ID3").le(3, 1).le(0, 2).be(4, 4).tag("abcd");
+    const Bytes wav = wavFile(SampleFormat::pcm16, 1, 2);
+    id3.bytes.insert(id3.bytes.end(), wav.begin(), wav.end());
+    seed("wav_file", "after-id3", id3.bytes);
 }
 
 Bytes commandLine(const std::vector<std::string>& arguments) {
