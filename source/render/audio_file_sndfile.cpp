@@ -78,6 +78,51 @@ private:
     SndfileHandle file;
 };
 
+// What libsndfile reads of a WAV file: a header of our own around the format chunk that
+// the header rules checked, then the data chunk's bytes and nothing after them. Whatever
+// else the file holds (metadata, or bytes that the library's own chunk parser would take
+// for a second data chunk) never reaches it, so that it reads the samples those rules
+// found, where they found them.
+std::vector<unsigned char> wavHeaderFor(const AudioHeader& header) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(80 + header.formatChunk.size());
+    const bool be = header.bigEndian;
+    const auto put = [&](std::uint64_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * (be ? count - 1 - i : i))));
+    };
+    const auto tag = [&](const char* id) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<unsigned char>(id[i]));
+    };
+    const std::uint64_t formatBytes = header.formatChunk.size();
+    const std::uint64_t afterSize = 4 + 8 + formatBytes + (formatBytes & 1) + 8; // from "WAVE" to the samples
+    const bool rf64 = !be && header.dataBytes > 0xFFFFFFFFull - afterSize;
+    if (rf64) {
+        tag("RF64");
+        put(0xFFFFFFFF, 4);
+        tag("WAVE");
+        tag("ds64");
+        put(28, 4);
+        put(afterSize + 36 + header.dataBytes, 8); // the RIFF size, ds64 included
+        put(header.dataBytes, 8);
+        put(0, 8);
+        put(0, 4);
+    } else {
+        tag(be ? "RIFX" : "RIFF");
+        put(std::min<std::uint64_t>(afterSize + header.dataBytes, 0xFFFFFFFF), 4);
+        tag("WAVE");
+    }
+    tag("fmt ");
+    put(formatBytes, 4);
+    bytes.insert(bytes.end(), header.formatChunk.begin(), header.formatChunk.end());
+    if (formatBytes & 1)
+        bytes.push_back(0);
+    tag("data");
+    put(rf64 ? 0xFFFFFFFF : header.dataBytes, 4);
+    return bytes;
+}
+
 // STREAMINFO's 36-bit frame count as the five bytes that hold it (the first keeps the
 // four bits before the count, which belong to the sample size).
 std::array<unsigned char, 5> flacTotalBytes(unsigned char first, std::uint64_t frames) {
@@ -192,7 +237,15 @@ std::unique_ptr<AudioReader> openAudioReader(std::unique_ptr<std::istream> strea
         stream->seekg(static_cast<std::streamoff>(header.flacTotalAt));
         totalFirst = static_cast<unsigned char>(stream->get());
     }
-    auto source = std::make_unique<SndfileSource>(std::move(stream), header.start, header.fileBytes);
+    std::unique_ptr<SndfileSource> source;
+    if (header.kind == HeaderKind::wav) {
+        const std::uint64_t held = std::min(header.dataBytes, header.fileBytes - header.dataOffset);
+        source = std::make_unique<SndfileSource>(std::move(stream), wavHeaderFor(header), header.dataOffset,
+                                                 header.dataOffset + held);
+    } else {
+        source = std::make_unique<SndfileSource>(std::move(stream), std::vector<unsigned char>{}, header.start,
+                                                 header.fileBytes);
+    }
     std::int64_t flacStreamFrames = 0;
     if (header.kind == HeaderKind::flac && !flacFrames(*source, header, totalFirst, flacStreamFrames, error))
         return nullptr;

@@ -2,7 +2,6 @@
 
 #include "render/audio_file.h"
 
-#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -202,13 +201,21 @@ bool readWav(std::istream& file, AudioHeader& header, std::string& error) {
                 error = "the WAV file has two format chunks";
                 return false;
             }
-            std::array<unsigned char, 40> fmt{};
-            if (size < 16 || !readAt(file, body, fmt.data(), size < 40 ? size : 40)) {
+            // WAVEFORMATEX: 18 bytes, then as many as its 16-bit cbSize says.
+            constexpr std::uint64_t largestFormat = 18 + 0xFFFF;
+            if (size < 16 || size > largestFormat) {
+                error = "the WAV format chunk is damaged";
+                return false;
+            }
+            std::vector<unsigned char> fmt(size < 40 ? 40 : size);
+            if (!readAt(file, body, fmt.data(), size)) {
                 error = "the WAV format chunk is damaged";
                 return false;
             }
             if (!readFormat(fmt.data(), size, header, error))
                 return false;
+            fmt.resize(size);
+            header.formatChunk = std::move(fmt);
             haveFormat = true;
         } else if (sameId(head, "data")) {
             if (haveData) {

@@ -4,6 +4,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace norvikrender {
 
@@ -40,6 +41,7 @@ struct AudioHeader {
     bool rf64 = false;
     std::uint16_t formatTag = 0; // an extensible header's sub-format, resolved
     std::uint16_t blockAlign = 0;
+    std::vector<unsigned char> formatChunk; // the format chunk's body as stored
     std::uint64_t dataOffset = 0; // the first byte of the samples
     // What the data chunk declares (RF64: its ds64 chunk), or, for a size left open, what
     // the file holds from dataOffset on; more than the file holds when it is truncated.
@@ -60,7 +62,8 @@ struct AudioHeader {
 //   the block align that the channels and the sample size give (ceil(bits / 8) bytes a
 //   sample; float 32 or 64 bits, companded 8); a data chunk whose size is 0 ends the file
 //   (a header that was never completed after a recording is refused, naming its field,
-//   instead of reading as empty or as whatever follows);
+//   instead of reading as empty or as whatever follows); a format chunk of at most the
+//   18 + 65535 bytes its own size field can describe;
 // - AIFF: a COMM chunk; FLAC: a STREAMINFO block first.
 bool readAudioHeader(std::istream& file, AudioHeader& header, std::string& error);
 

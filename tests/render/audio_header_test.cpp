@@ -182,9 +182,13 @@ TEST(InputHeaders, RefusedByBothBuildsNamingTheField) {
         expectRefused(c);
 }
 
-// What the rules keep reading, alike in both builds: the frames rendered.
+// What the rules keep reading, alike in both builds: the same 100 frames as the plain
+// file, sample for sample. libsndfile sees only the checked format and data chunks: its
+// own parser read a "fact" chunk of size 0 as 8 bytes long, and so took a "data" in the
+// bytes after it for a second data chunk, whose samples it read instead.
 TEST(InputHeaders, ReadAlikeByBothBuilds) {
     const std::string id3 = "ID3" + std::string("\x03\x00\x00", 3) + le(0, 3) + std::string(1, '\x0c') + std::string(12, 'i');
+    const std::string hidden = "fact" + le(0, 4) + "junk" + "data" + le(400, 4) + frames16(100).substr(4) + "xxxx";
     const struct {
         const char* name;
         std::string bytes;
@@ -194,15 +198,23 @@ TEST(InputHeaders, ReadAlikeByBothBuilds) {
         {"after an ID3 tag", id3 + riff(pcm16 + data), 100},
         {"extensible", riff(chunk("fmt ", extensibleBody(standardGuid(1))) + data), 100},
         {"data size left open", riff(pcm16 + "data" + le(0xFFFFFFFF, 4) + audio), 100},
-        {"data size 0 at the end", riff(pcm16 + "data" + le(0, 4)), 0},
         {"other chunks after the data", riff(pcm16 + data + chunk("LIST", "INFOabc") + chunk("id3 ", "tag")), 100},
+        {"a chunk after the data that libsndfile misread", riff(pcm16 + data + hidden), 100},
+        {"data size 0 at the end", riff(pcm16 + "data" + le(0, 4)), 0},
     };
+    std::vector<double> plain;
     for (const auto& c : cases) {
         ScratchFolder folder;
         writeBytes(folder / "in.wav", c.bytes);
         const auto result = renderProbe(folder / "in.wav", folder / "out.wav");
         ASSERT_EQ(result.code, 0) << c.name << ": " << result.err;
-        EXPECT_EQ(readAudio(folder / "out.wav").frames(), c.frames) << c.name;
+        const Audio output = readAudio(folder / "out.wav");
+        ASSERT_EQ(output.frames(), c.frames) << c.name;
+        if (plain.empty()) {
+            plain = output.samples;
+        } else if (c.frames > 0) {
+            EXPECT_EQ(output.samples, plain) << c.name;
+        }
     }
 }
 

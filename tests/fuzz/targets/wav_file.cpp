@@ -6,10 +6,10 @@
 // reason. An accepted one describes what the file holds: one or more channels at a whole
 // rate, and the codec, where it decodes the format, reads as many frames as the header
 // promises, no more, the same samples again after a seek back, and written out again in
-// its own format reads back to the same samples. Where the codec and libsndfile both read
-// a file, they agree on its rate, channels, sample format, frames and every sample, and
-// libsndfile agrees with the header on every file it reads: the two builds read a file
-// the same way.
+// its own format reads back to the same samples. libsndfile agrees with the header on
+// every file it reads, reads every file the codec reads that the renderer takes, and
+// agrees with the codec on its rate, channels, sample format, frames and every sample:
+// the two builds read a file alike.
 #include "support/fuzz_check.h"
 
 #include "render/audio_header.h"
@@ -130,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(sameSamples(readAll(*reader), samples));
     FUZZ_CHECK(!reader->seek(-1) && !reader->seek(info.frames + 1));
 
-    // What the Windows build renders, this one renders too (the renderer refuses other
-    // channel counts and rates in both, libsndfile then with a message of its own).
+    // What the Windows build renders, this one renders too: libsndfile sees no more of a
+    // WAV file than the checked format chunk and the data. (Channel counts and rates the
+    // renderer refuses in both builds, libsndfile may refuse with a reason of its own.)
     const bool renderable = info.channels <= 2 && info.sampleRate >= minSampleRate && info.sampleRate <= maxSampleRate;
     FUZZ_CHECK(library != nullptr || !renderable);
     if (library) {
