@@ -3,7 +3,6 @@
 #include "render/audio_header.h"
 #include "render/sample_grid.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
