@@ -82,8 +82,9 @@ TEST(AudioHeader, ReadsWhatEachHeaderPromises) {
         {"ID3 tags first", id3 + id3 + "RIFF" + le(0, 4) + "WAVE" + pcm16 + "data" + le(400, 4), 100, {}, 44 + 280},
         {"size left open", "RIFF" + le(0, 4) + "WAVE" + pcm16 + "data" + le(0xFFFFFFFF, 4), std::nullopt},
         {"size zero at the end", "RIFF" + le(0, 4) + "WAVE" + pcm16 + "data" + le(0, 4), 0},
-        {"RF64", "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", le(0, 8) + le(4000000000ull * 4, 8) + le(0, 12)) +
-                     pcm16 + "data" + le(0xFFFFFFFF, 4),
+        {"RF64", "RF64" + le(0xFFFFFFFF, 4) + "WAVE" +
+                     chunk("ds64", le(0, 8) + le(4000000000ull * 4, 8) + le(0, 8) + le(0, 4)) + pcm16 + "data" +
+                     le(0xFFFFFFFF, 4),
          4000000000},
         {"RIFX", "RIFX" + be(0, 4) + "WAVE" + "fmt " + be(16, 4) + be(1, 2) + be(2, 2) + be(48000, 4) + be(192000, 4) +
                      be(4, 2) + be(16, 2) + "data" + be(40, 4),
@@ -238,7 +239,7 @@ std::string extended(int signAndExponent, std::uint64_t mantissa) { return be(si
 TEST(InputHeaders, RatesAndSizesOfTheOtherContainers) {
     constexpr int bias = 16383;
     const std::uint64_t rate44100 = 0xAC44ull << 48;
-    const std::string ds64Empty = chunk("ds64", le(0, 8) + le(0, 8) + le(0, 12));
+    const std::string ds64Empty = chunk("ds64", le(0, 8) + le(0, 8) + le(0, 8) + le(0, 4));
     std::string flac;
     {
         ScratchFolder folder;
