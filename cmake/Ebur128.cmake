@@ -4,16 +4,15 @@
 # Native: Debian's libebur128-dev through pkg-config.
 # Windows: Debian ships no mingw-w64 build, so the library's own C sources are compiled
 # into the renderer from Debian's source package: the upstream tarball of the version the
-# native build uses, fetched from the Debian archive at configure time through apt's own
-# downloader and checked against its SHA-256 sum from the package's .dsc. Nothing of it is
-# committed. -DNORVIK_EBUR128_TARBALL=/path/to/libebur128_1.2.6.orig.tar.gz uses a copy at
-# hand instead (for machines without the archive). The library's licence (MIT) is laid next
-# to render.exe as licenses/libebur128.txt.
+# native build uses (Debian adds no patches to it), fetched from the Debian archive apt uses
+# at configure time and checked against its SHA-256 sum from the package's .dsc (see
+# DebianSource.cmake). Nothing of it is committed. -DNORVIK_EBUR128_TARBALL=/path/to/
+# libebur128_1.2.6.orig.tar.gz, or the file in -DNORVIK_DEBIAN_SOURCES, uses a copy at hand
+# instead (for machines without the archive). The library's licence (MIT) is laid next to
+# render.exe as licenses/libebur128.txt.
 
 set(norvik_ebur128_version 1.2.6)
 set(norvik_ebur128_sha256 baa7fc293a3d4651e244d8022ad03ab797ca3c2ad8442c43199afe8059faa613)
-set(norvik_ebur128_url
-    http://deb.debian.org/debian/pool/main/libe/libebur128/libebur128_${norvik_ebur128_version}.orig.tar.gz)
 
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
@@ -24,25 +23,17 @@ if(NOT WIN32)
 endif()
 
 set(NORVIK_EBUR128_TARBALL "" CACHE FILEPATH "libebur128 ${norvik_ebur128_version} source tarball (fetched from Debian when empty)")
-set(tarball "${NORVIK_EBUR128_TARBALL}")
-if(NOT tarball)
-  set(tarball ${CMAKE_BINARY_DIR}/_deps/libebur128_${norvik_ebur128_version}.orig.tar.gz)
-endif()
-if(EXISTS ${tarball})
+if(NORVIK_EBUR128_TARBALL)
+  set(tarball "${NORVIK_EBUR128_TARBALL}")
   file(SHA256 ${tarball} have)
   if(NOT have STREQUAL norvik_ebur128_sha256)
-    file(REMOVE ${tarball})
+    message(FATAL_ERROR "${tarball} is not libebur128_${norvik_ebur128_version}.orig.tar.gz "
+                        "(SHA-256 ${have}, expected ${norvik_ebur128_sha256})")
   endif()
-endif()
-if(NOT EXISTS ${tarball})
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
-  execute_process(
-    COMMAND /usr/lib/apt/apt-helper download-file ${norvik_ebur128_url} ${tarball} SHA256:${norvik_ebur128_sha256}
-    RESULT_VARIABLE fetched OUTPUT_QUIET ERROR_VARIABLE fetch_error)
-  if(NOT fetched EQUAL 0 OR NOT EXISTS ${tarball})
-    message(FATAL_ERROR "cannot fetch libebur128 ${norvik_ebur128_version} from the Debian archive "
-                        "(${fetch_error}); give a copy with -DNORVIK_EBUR128_TARBALL=...")
-  endif()
+else()
+  include(DebianSource)
+  norvik_debian_file(tarball main/libe/libebur128 libebur128_${norvik_ebur128_version}.orig.tar.gz
+                     ${norvik_ebur128_sha256})
 endif()
 
 set(source_root ${CMAKE_BINARY_DIR}/_deps/libebur128-${norvik_ebur128_version})

@@ -1,4 +1,5 @@
-// Audio files through libsndfile (Linux build): WAV, AIFF and FLAC.
+// Audio files through libsndfile: WAV, AIFF and FLAC (on Windows the library is built into
+// the renderer from the same sources as the one Linux links, cmake/Sndfile.cmake).
 #include "render/audio_file.h"
 
 #include "render/audio_header.h"
@@ -14,6 +15,17 @@
 namespace norvikrender {
 
 namespace {
+
+// Opens a file by name. On Windows the library takes names in UTF-8 (it opens them with
+// CreateFileW), so every name the wide-character command line can give reaches it.
+SNDFILE* openByName(const std::filesystem::path& path, int mode, SF_INFO& sfInfo) {
+#if defined(_WIN32)
+    const std::u8string name = path.u8string();
+    return sf_open(reinterpret_cast<const char*>(name.c_str()), mode, &sfInfo);
+#else
+    return sf_open(path.c_str(), mode, &sfInfo);
+#endif
+}
 
 bool containerOf(int format, Container& container) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -312,7 +324,7 @@ std::unique_ptr<AudioWriter> createWriter(Open open, int sampleRate, int channel
 
 std::unique_ptr<AudioWriter> createAudioWriter(const std::filesystem::path& path, int sampleRate, int channels,
                                                const AudioFormat& format, std::string& error) {
-    return createWriter([&](SF_INFO& sfInfo) { return sf_open(path.c_str(), SFM_WRITE, &sfInfo); }, sampleRate,
+    return createWriter([&](SF_INFO& sfInfo) { return openByName(path, SFM_WRITE, sfInfo); }, sampleRate,
                         channels, format, error);
 }
 

@@ -56,17 +56,14 @@ TEST(OutputFormat, FollowsTheOutputsContainer) {
                 // --float asks for float whatever the input; FLAC then cannot take it.
                 const auto asked = norvikrender::outputFormatFor(input, cell.output, true);
                 EXPECT_EQ(asked.sample, float32) << cell.output;
-#if !defined(_WIN32)
                 std::string error;
                 EXPECT_TRUE(norvikrender::canWriteFormat(format, error)) << row.input.name << " to " << cell.output;
                 EXPECT_EQ(norvikrender::canWriteFormat(asked, error), cell.container != Container::flac) << cell.output;
-#endif
             }
         }
     }
 }
 
-#if !defined(_WIN32)
 std::string le(std::uint32_t value, int bytes) {
     std::string text;
     for (int i = 0; i < bytes; ++i)
@@ -102,6 +99,5 @@ TEST(OutputFormat, An8BitWavRendersToEveryContainer) {
             ASSERT_EQ(output.samples[i], (static_cast<unsigned char>(samples[i]) - 128) / 128.0) << c.output << " " << i;
     }
 }
-#endif
 
 } // namespace

@@ -97,11 +97,9 @@ TEST(RenderCommand, KeepsTheInputFormatAndEverySample) {
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(readAudio(folder / "float.wav").format.sample, SampleFormat::float32);
 
-#if !defined(_WIN32)
     result = runRender(withProbe({text(folder / "in.wav"), text(folder / "out.flac")}));
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(readAudio(folder / "out.flac").format.container, Container::flac);
-#endif
 }
 
 TEST(RenderCommand, RendersAnEmptyFileToAnEmptyFile) {
@@ -310,11 +308,7 @@ TEST(RenderCommand, RefusesBadInputsAndLeavesNoFile) {
         {"missing preset", {"--load-preset", text(folder / "none.vstpreset"), in, out}, 2, "no such preset"},
         {"preset into a missing folder", {"--save-preset", text(folder / "no" / "p.vstpreset"), in, out}, 2,
          "no such folder"},
-#if defined(_WIN32)
-        {"unwritable container", {in, text(folder / "out.flac")}, 2, "writes WAV files only"},
-#else
         {"float into FLAC", {"--float", in, text(folder / "out.flac")}, 2, "FLAC files cannot hold 32-bit float"},
-#endif
     };
     for (const auto& c : cases) {
         const auto result = runRender(withProbe(c.arguments));

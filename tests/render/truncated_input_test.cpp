@@ -23,10 +23,8 @@ TEST(TruncatedInput, FailsNamingTheFileAndBothCounts) {
         {"in.wav", Container::wav, SampleFormat::pcm16, 4},
         {"in24.wav", Container::wav, SampleFormat::pcm24, 6},
         {"float.wav", Container::wav, SampleFormat::float32, 8},
-#if !defined(_WIN32)
         {"in.aiff", Container::aiff, SampleFormat::pcm16, 4},
         {"in.flac", Container::flac, SampleFormat::pcm16, 0},
-#endif
     };
     constexpr std::size_t frames = 44100;
     constexpr std::size_t kept = 239;

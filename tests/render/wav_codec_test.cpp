@@ -181,7 +181,6 @@ TEST(WavCodec, ATruncatedFileReadsShortOfItsPromise) {
     EXPECT_EQ(reader->read(samples.data(), 60), 0);
 }
 
-#if !defined(_WIN32)
 // Our codec and libsndfile agree on the file and on the scaling, in both directions.
 TEST(WavCodec, AgreesWithTheLibsndfileBackend) {
     ScratchFolder folder;
@@ -206,6 +205,5 @@ TEST(WavCodec, AgreesWithTheLibsndfileBackend) {
         EXPECT_EQ(viaLibrary.format.sample, sample);
     }
 }
-#endif
 
 } // namespace
