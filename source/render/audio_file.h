@@ -43,12 +43,14 @@ bool containerFromExtension(const std::filesystem::path& path, Container& contai
 bool containerHolds(Container container, SampleFormat sample);
 
 // The format a render writes to output: the container its extension names (otherwise the
-// input's), 32-bit float when asked for (floatOutput), else the input's sample format
-// where that container holds it, else the container's own fallback: 32-bit float for WAV
-// and AIFF, which holds every value of the formats outside our list exactly, and 24-bit PCM
-// for FLAC, which holds no float. Whether this build can write the result is canWriteFormat's
-// answer.
-AudioFormat outputFormatFor(const AudioFileInfo& input, const std::filesystem::path& output, bool floatOutput);
+// input's), 32-bit float when asked for (floatOutput), else PCM of pcmBits when asked for
+// (16, 24 or 32; 0 for none), else the input's sample format where that container holds it,
+// else the container's own fallback: 32-bit float for WAV and AIFF, which holds every value
+// of the formats outside our list exactly, and 24-bit PCM for FLAC, which holds no float.
+// Whether the container takes what was asked for is canWriteFormat's answer (FLAC holds no
+// 32-bit PCM).
+AudioFormat outputFormatFor(const AudioFileInfo& input, const std::filesystem::path& output, bool floatOutput,
+                            int pcmBits);
 
 // Reads an audio file as interleaved doubles: integer samples are scaled by 2^-(bits-1),
 // so full scale is [-1, 1).

@@ -50,11 +50,18 @@ bool containerHolds(Container container, SampleFormat sample) {
     return sample == SampleFormat::pcm16 || sample == SampleFormat::pcm24;
 }
 
-AudioFormat outputFormatFor(const AudioFileInfo& input, const std::filesystem::path& output, bool floatOutput) {
+AudioFormat outputFormatFor(const AudioFileInfo& input, const std::filesystem::path& output, bool floatOutput,
+                            int pcmBits) {
     AudioFormat format = input.format;
     containerFromExtension(output, format.container);
     if (floatOutput)
         format.sample = SampleFormat::float32;
+    else if (pcmBits == 16)
+        format.sample = SampleFormat::pcm16;
+    else if (pcmBits == 24)
+        format.sample = SampleFormat::pcm24;
+    else if (pcmBits == 32)
+        format.sample = SampleFormat::pcm32;
     else if (input.otherSample || !containerHolds(format.container, format.sample))
         format.sample = format.container == Container::flac ? SampleFormat::pcm24 : SampleFormat::float32;
     return format;

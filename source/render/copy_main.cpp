@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     }
     const AudioFileInfo& info = reader->info();
     const auto output = pathFromUtf8(argv[2]);
-    auto writer = createAudioWriter(output, info.sampleRate, info.channels, outputFormatFor(info, output, false), error);
+    auto writer = createAudioWriter(output, info.sampleRate, info.channels, outputFormatFor(info, output, false, 0), error);
     if (!writer) {
         std::fprintf(stderr, "render_copy: %s: %s\n", argv[2], error.c_str());
         return 2;

@@ -8,6 +8,7 @@
 #include "render/render_command.h"
 #include "render/render_loop.h"
 #include "render/render_report.h"
+#include "render/word_length.h"
 
 #include "host/shared_library.h"
 
@@ -511,7 +512,7 @@ FileOutcome FileRender::run() {
         return fail(exitBadInput, sourceName + " runs at " + std::to_string(info.sampleRate) +
                                       " Hz; the renderer takes 8000 to 384000 Hz");
 
-    outputFormat = outputFormatFor(info, task.output, options.floatOutput);
+    outputFormat = outputFormatFor(info, task.output, options.floatOutput, options.bits);
     if (!canWriteFormat(outputFormat, error))
         return fail(exitBadInput, "cannot write " + quoted(task.output) + ": " + error);
 
@@ -556,6 +557,9 @@ FileOutcome FileRender::run() {
         settingTexts.push_back(setting.title + " = " + catalog->text(setting.id, setting.normalized));
         settingArguments.push_back(setting.title + "=" + typedValue(assignment));
     }
+    // Shorter samples than the input's want a dither for their word length.
+    if (std::string warning = wordLengthWarning(info, outputFormat, ditherOf(*catalog, userSettings)); !warning.empty())
+        outcome.warnings.push_back(std::move(warning));
     if (options.targetLufs) {
         for (const char* title : {thresholdTitle, ceilingTitle, trimTitles[0], trimTitles[1]}) {
             if (!catalog->find(title))

@@ -153,6 +153,8 @@ double ParameterCatalog::plain(ParamID id, double normalized) const {
     return controller.normalizedParamToPlain(id, normalized);
 }
 
+double ParameterCatalog::current(ParamID id) const { return controller.getParamNormalized(id); }
+
 std::string ParameterCatalog::rangeText(const ParameterEntry& entry) const {
     // A stepped parameter with few steps lists every step: what to type, what it means. Each
     // step is the value the controller reads from the step's number, as --set takes it (the

@@ -44,6 +44,8 @@ public:
     // The controller's reading of a text (getParamValueByString); false when it refuses.
     bool parse(Steinberg::Vst::ParamID id, const std::string& text, double& normalized) const;
     double plain(Steinberg::Vst::ParamID id, double normalized) const;
+    // The controller's current normalised value (getParamNormalized).
+    double current(Steinberg::Vst::ParamID id) const;
 
     // Resolves "NAME=VALUE". VALUE is a text the parameter shows for the value the
     // controller reads from it (any case), or a number in the parameter's own terms (the

@@ -147,6 +147,14 @@ bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options
             options.wide = true;
         } else if (argument == "--float") {
             options.floatOutput = true;
+        } else if (argument == "--bits") {
+            if (!value(text))
+                return false;
+            if (text != "16" && text != "24" && text != "32") {
+                error = "--bits takes 16, 24 or 32 (bits of PCM), not \"" + text + "\"";
+                return false;
+            }
+            options.bits = std::stoi(text);
         } else if (argument == "--no-latency-compensation") {
             options.compensateLatency = false;
         } else if (argument == "--no-progress") {
@@ -166,6 +174,12 @@ bool parseInto(const std::vector<std::string>& arguments, RenderOptions& options
     }
     if (options.help || options.listParameters || options.listPresets)
         return true;
+    // Float samples have one word length here: --float writes 32-bit float.
+    if (options.floatOutput && options.bits != 0 && options.bits != 32) {
+        error = "--float writes 32-bit float samples, not " + std::to_string(options.bits) +
+                "-bit ones: give --float or --bits " + std::to_string(options.bits);
+        return false;
+    }
     // An empty INPUT (an unset variable in a script, say) must not fall back to the demo.
     if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
         error = "an empty argument is not a file name";
@@ -276,6 +290,9 @@ options:
   --block-size N             frames per process call, 1 to 1048576 (default 512)
   --double                   process 64-bit samples (default 32-bit)
   --float                    write 32-bit float samples (default: the input's format)
+  --bits N                   write N-bit PCM samples: 16, 24 or 32 (FLAC: 16 or 24);
+                             a warning says when that shortens the input's samples
+                             and no dither for N bits is on
   --no-latency-compensation  keep the plug-in's delay (output starts `latency` frames late)
   --module PATH              the plug-in module (default: next to this program, then
                              where it is installed; see README)

@@ -24,6 +24,9 @@ struct RenderOptions {
     int blockSize = 512;
     bool wide = false;
     bool floatOutput = false;
+    // --bits: the PCM word length written (16, 24 or 32); 0 keeps the input's. With
+    // floatOutput only 32 goes: --float --bits 32 is 32-bit float.
+    int bits = 0;
     bool compensateLatency = true;
     bool progress = true;
     bool quiet = false;

@@ -50,11 +50,11 @@ TEST(OutputFormat, FollowsTheOutputsContainer) {
                          {"out.flac", Container::flac, row.flac},
                          {"out.raw", from, from == Container::wav ? row.wav : from == Container::aiff ? row.aiff : row.flac}};
             for (const auto& cell : cells) {
-                const auto format = norvikrender::outputFormatFor(input, cell.output, false);
+                const auto format = norvikrender::outputFormatFor(input, cell.output, false, 0);
                 EXPECT_EQ(format.container, cell.container) << row.input.name << " from " << int(from) << " to " << cell.output;
                 EXPECT_EQ(format.sample, cell.sample) << row.input.name << " from " << int(from) << " to " << cell.output;
                 // --float asks for float whatever the input; FLAC then cannot take it.
-                const auto asked = norvikrender::outputFormatFor(input, cell.output, true);
+                const auto asked = norvikrender::outputFormatFor(input, cell.output, true, 0);
                 EXPECT_EQ(asked.sample, float32) << cell.output;
                 std::string error;
                 EXPECT_TRUE(norvikrender::canWriteFormat(format, error)) << row.input.name << " to " << cell.output;

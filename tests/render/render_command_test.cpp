@@ -309,6 +309,7 @@ TEST(RenderCommand, RefusesBadInputsAndLeavesNoFile) {
         {"preset into a missing folder", {"--save-preset", text(folder / "no" / "p.vstpreset"), in, out}, 2,
          "no such folder"},
         {"float into FLAC", {"--float", in, text(folder / "out.flac")}, 2, "FLAC files cannot hold 32-bit float"},
+        {"32-bit PCM into FLAC", {"--bits", "32", in, text(folder / "out.flac")}, 2, "FLAC files cannot hold 32-bit PCM"},
     };
     for (const auto& c : cases) {
         const auto result = runRender(withProbe(c.arguments));

@@ -10,7 +10,7 @@ using norvikrender::RenderOptions;
 TEST(RenderOptions, ReadsFilesAndEveryOption) {
     RenderOptions options;
     std::string error;
-    ASSERT_TRUE(parseRenderOptions({"--set", "Threshold=-6", "in.wav", "--block-size", "64", "--double", "--float",
+    ASSERT_TRUE(parseRenderOptions({"--set", "Threshold=-6", "in.wav", "--block-size", "64", "--double", "--float", "--bits", "32",
                                     "--no-latency-compensation", "--set", "HARD / SOFT=soft", "--load-preset", "a.vstpreset",
                                     "--save-preset", "b.vstpreset", "--module", "m.vst3", "out.flac", "--quiet"},
                                    options, error))
@@ -22,6 +22,7 @@ TEST(RenderOptions, ReadsFilesAndEveryOption) {
     EXPECT_EQ(options.blockSize, 64);
     EXPECT_TRUE(options.wide);
     EXPECT_TRUE(options.floatOutput);
+    EXPECT_EQ(options.bits, 32);
     EXPECT_FALSE(options.compensateLatency);
     EXPECT_EQ(options.loadPreset, std::filesystem::path("a.vstpreset"));
     EXPECT_EQ(options.savePreset, std::filesystem::path("b.vstpreset"));
@@ -62,6 +63,9 @@ TEST(RenderOptions, RefusesBadArgumentsWithAReason) {
         {{"a", "b", "--set"}, "--set needs a value"},
         {{"--demo-seconds", "nan"}, "--demo-seconds takes"},
         {{"--frobnicate", "a", "b"}, "unknown option --frobnicate"},
+        {{"--bits", "20", "a", "b"}, "--bits takes 16, 24 or 32"},
+        {{"a", "b", "--bits"}, "--bits needs a value"},
+        {{"--float", "--bits", "16", "a", "b"}, "--float writes 32-bit float samples, not 16-bit ones"},
         {{"a", "b", "c"}, "too many files"},
         {{"--demo", "a", "b"}, "at most one file"},
         {{"", "b"}, "an empty argument is not a file name"},
@@ -74,7 +78,8 @@ TEST(RenderOptions, RefusesBadArgumentsWithAReason) {
         EXPECT_FALSE(parseRenderOptions(c.arguments, options, error)) << c.arguments[0];
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         // Nothing read before the refused argument stays behind.
-        EXPECT_FALSE(options.demo || options.wide || options.targetLufs) << c.arguments[0];
+        EXPECT_FALSE(options.demo || options.wide || options.targetLufs || options.floatOutput || options.bits)
+            << c.arguments[0];
         EXPECT_TRUE(options.assignments.empty()) << c.arguments[0];
         EXPECT_EQ(options.demoSeconds, RenderOptions{}.demoSeconds) << c.arguments[0];
     }

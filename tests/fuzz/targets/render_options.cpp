@@ -39,7 +39,7 @@ std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_t size)
 
 auto fields(const RenderOptions& o) {
     return std::tie(o.help, o.listParameters, o.listPresets, o.demo, o.demoSeconds, o.input, o.output, o.modulePath,
-                    o.assignments, o.loadPreset, o.presetName, o.savePreset, o.blockSize, o.wide, o.floatOutput,
+                    o.assignments, o.loadPreset, o.presetName, o.savePreset, o.blockSize, o.wide, o.floatOutput, o.bits,
                     o.compensateLatency, o.progress, o.quiet, o.targetLufs, o.truePeakMax, o.outDir, o.inputs, o.jobs,
                     o.report, o.reportDir);
 }
@@ -98,6 +98,8 @@ std::vector<std::string> argumentsFor(const RenderOptions& o) {
         pair("--report-dir", text(*o.reportDir));
     flag(o.wide, "--double");
     flag(o.floatOutput, "--float");
+    if (o.bits != 0)
+        pair("--bits", std::to_string(o.bits));
     flag(!o.compensateLatency, "--no-latency-compensation");
     flag(!o.progress && !o.quiet, "--no-progress");
     flag(o.quiet, "--quiet");
@@ -117,10 +119,12 @@ void checkAccepted(const RenderOptions& o) {
     FUZZ_CHECK(o.demoSeconds >= 0.1 && o.demoSeconds <= 3600);
     FUZZ_CHECK(o.jobs >= 0 && o.jobs <= maxJobs);
     FUZZ_CHECK(o.truePeakMax >= minTruePeakMax && o.truePeakMax <= maxTruePeakMax);
+    FUZZ_CHECK(o.bits == 0 || o.bits == 16 || o.bits == 24 || o.bits == 32);
     FUZZ_CHECK(!o.targetLufs || (*o.targetLufs >= minTargetLufs && *o.targetLufs <= maxTargetLufs));
     if (o.help || o.listParameters || o.listPresets)
         return;
     FUZZ_CHECK(!(o.presetName && o.loadPreset));
+    FUZZ_CHECK(!o.floatOutput || o.bits == 0 || o.bits == 32);
     FUZZ_CHECK(o.targetLufs || o.truePeakMax == RenderOptions{}.truePeakMax);
     if (o.outDir) {
         FUZZ_CHECK(!o.demo && !o.inputs.empty() && !o.savePreset && !o.report);
