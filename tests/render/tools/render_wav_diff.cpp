@@ -1,6 +1,7 @@
 // Compares two audio files sample by sample: render_wav_diff A B TOLERANCE [CEILING]. Exit
-// code 0 when both have the same rate, channels and length and no sample differs by more
-// than TOLERANCE; 1 otherwise; 2 when a file cannot be read or an argument is wrong.
+// code 0 when both have the same container, sample format, rate, channels and length and no
+// sample differs by more than TOLERANCE; 1 otherwise; 2 when a file cannot be read or an
+// argument is wrong.
 //
 // With CEILING (an "Output Ceiling" in dB on its 0.01 dB grid, e.g. -0.30), A's samples are
 // first clipped at the plug-in's ceiling for it, the single-precision 10^(dB / 20) its gain
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +41,14 @@ int main(int argc, char** argv) {
     std::vector<double> x, y;
     if (!readAll(argv[1], a, x) || !readAll(argv[2], b, y))
         return 2;
+    const auto format = [](const norvikrender::AudioFileInfo& info) {
+        return norvikrender::containerName(info.format.container) + " " +
+               (info.otherSample ? std::string("other samples") : norvikrender::sampleFormatName(info.format.sample));
+    };
+    if (format(a) != format(b)) {
+        std::printf("different formats: %s against %s\n", format(a).c_str(), format(b).c_str());
+        return 1;
+    }
     if (argc == 5) {
         // The gain law's ceiling: pow(10, hundredths * 0.0005) in double, rounded to float.
         const double hundredths = std::round(std::atof(argv[4]) * 100);
@@ -68,7 +78,7 @@ int main(int argc, char** argv) {
         }
     }
     const double tolerance = std::atof(argv[3]);
-    std::printf("%lld frames, largest difference %.3g at sample %zu (tolerance %.3g)\n",
+    std::printf("%s, %lld frames, largest difference %.3g at sample %zu (tolerance %.3g)\n", format(a).c_str(),
                 static_cast<long long>(a.frames), largest, at, tolerance);
     return largest <= tolerance ? 0 : 1;
 }
