@@ -88,8 +88,8 @@ with_rate() {
 }
 
 # same_samples A B: identical from the "data" chunk on (the sample data), wherever it starts.
-# The header before it may hold a PEAK chunk whose timestamp is the time of writing, and the
-# Linux build (libsndfile) writes one where the Windows build's own codec does not.
+# The header before it may hold a PEAK chunk whose timestamp is the time of writing
+# (libsndfile writes one; Windows renderers from before it read through libsndfile did not).
 same_samples() {
   local a b
   a=$(grep -obUa 'data' "$1" | head -n 1 | cut -d: -f1)
