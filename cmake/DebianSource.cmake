@@ -13,8 +13,8 @@
 set(NORVIK_DEBIAN_SOURCES "" CACHE PATH
     "folder holding Debian source package files (.dsc, .orig.tar.*, .debian.tar.*), used before the Debian archive")
 
-# The sites of the Debian archives apt knows (for example http://deb.debian.org/debian),
-# the main archive before its security and update suites.
+# The sites of the Debian archives apt knows (each the address of an archive's root, the
+# folder that holds pool/), the main archive before its security and update suites.
 function(_norvik_debian_sites out)
   set(sites "")
   foreach(filter "Label: Debian" "Origin: Debian" "")

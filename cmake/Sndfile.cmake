@@ -117,9 +117,11 @@ function(norvik_sndfile_config xiph folder)
   set(SIZEOF_SSIZE_T_CODE "#define SIZEOF_SSIZE_T 8")
   set(SIZEOF_WCHAR_T_CODE "#define SIZEOF_WCHAR_T 2")
   set(INLINE_CODE "/* #undef inline */")
+  # The name and version go into the software strings of files it writes, as Debian's build
+  # has them; the contact addresses are used nowhere.
   set(PACKAGE_NAME libsndfile)
-  set(PACKAGE_BUGREPORT "sndfile@mega-nerd.com")
-  set(PACKAGE_URL "http://libsndfile.github.io/libsndfile/")
+  set(PACKAGE_BUGREPORT "")
+  set(PACKAGE_URL "")
   set(CPACK_PACKAGE_VERSION_FULL 1.2.0)
   set(PROJECT_VERSION 1.2.0)
   configure_file(${sndfile_root}/src/config.h.cmake ${config_root}/${folder}/config.h)
