@@ -308,6 +308,7 @@ void commandLines() {
         {"preset-files", {"--load-preset", "a.vstpreset", "--save-preset", "b.vstpreset", "--block-size", "256",
                           "--double", "--float", "--no-latency-compensation", "in.wav", "out.wav"}},
         {"loudness", {"--target-lufs", "-14", "--true-peak-max", "-1.5", "--no-progress", "in.wav", "out.wav"}},
+        {"word-length", {"--bits", "16", "--preset", "CD Master 16-bit", "mix.wav", "cd.flac", "--float", "--bits", "32"}},
         {"batch", {"--out-dir", "out", "--jobs", "2", "-q", "a.wav", "b.aiff", "--", "-c.flac"}},
         {"report", {"--report", "page.html", "--target-lufs", "-12", "in.wav", "out.wav"}},
         {"batch-report", {"--out-dir", "out", "--report-dir", "pages", "a.wav", "b.wav"}},
