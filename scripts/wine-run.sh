@@ -5,6 +5,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${NORVIK_WINEPREFIX:-$here/../build/wine-prefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A program that opens windows needs Wine's desktop on the display it is given (xvfb-run
+# starts a new one for each test). The session of a program run just before without a
+# display lingers for a few seconds, and windows then fail to open in it: with
+# NORVIK_WINE_NEW_SESSION set, wait until that session has ended.
+if [ -n "${NORVIK_WINE_NEW_SESSION:-}" ] && [ -f "$WINEPREFIX/system.reg" ]; then
+  wineserver -w || true
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
