@@ -74,10 +74,14 @@ done
 "$linux_render" --quiet --float --set Threshold=-8 --report "$work/linux.html" "$work/in32f.wav" "$work/linux.wav"
 wine_run "$windows_render" --quiet --float --set Threshold=-8 --report "$work/windows.html" "$work/in32f.wav" "$work/windows.wav"
 mask() {
-  sed -E -e 's|(<p class="line">.* → ).*(</p>)|\1OUTPUT\2|' \
-    -e 's|(<th scope="row">(Output|Module|Real-time factor)</th><td>).*(</td>)|\1MASKED\3|' "$1"
+  sed -E -e 's#(<p class="line">.* → ).*(</p>)#\1OUTPUT\2#' \
+    -e 's#(<th scope="row">(Output|Module|Real-time factor)</th><td>).*(</td>)#\1MASKED\3#' "$1"
 }
-if ! diff <(mask "$work/linux.html") <(mask "$work/windows.html") >"$work/page.diff"; then
+# Masked into files first: a mask that fails must fail the test, not compare two empty texts.
+mask "$work/linux.html" >"$work/linux.masked"
+mask "$work/windows.html" >"$work/windows.masked"
+[ -s "$work/linux.masked" ] || { echo "no report page to compare"; exit 1; }
+if ! diff "$work/linux.masked" "$work/windows.masked" >"$work/page.diff"; then
   echo "the report pages differ:"
   head -n 40 "$work/page.diff"
   status=1
