@@ -82,8 +82,8 @@ public:
 };
 
 // The file at path, or nullptr with the reason in error. Both builds check the header by
-// the rules of readAudioHeader (audio_header.h) before the audio library or our WAV codec
-// reads any of it, and read the file through the one stream opened here.
+// the rules of readAudioHeader (audio_header.h) before libsndfile reads any of it, and
+// read the file through the one stream opened here.
 std::unique_ptr<AudioReader> openAudioReader(const std::filesystem::path& path, std::string& error);
 
 // The same over any seekable stream holding a file's bytes, which the reader keeps.

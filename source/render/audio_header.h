@@ -9,8 +9,9 @@
 namespace norvikrender {
 
 // The header of an audio file, read by one set of rules in both builds before libsndfile
-// or our WAV codec sees the file, so that the two builds take and refuse the same headers
-// and agree on what they hold.
+// (or our WAV codec, the second reader the tests check libsndfile against) sees the file,
+// so that the builds and the codec take and refuse the same headers and agree on what
+// they hold.
 enum class HeaderKind {
     wav,  // RIFF, RIFX or RF64
     aiff, // AIFF or AIFF-C

@@ -1,15 +1,14 @@
 // Audio file headers as both builds read them: readAudioHeader, the one reader of WAV,
-// AIFF and FLAC headers that both builds run before anything else sees the file; the WAV
-// codec of the Windows build (openWavReader, plain C++ built here natively), which takes
-// its header from it; and this build's libsndfile backend (openAudioReader over the same
-// bytes). A refused header explains itself, and both readers refuse it with the same
+// AIFF and FLAC headers that both builds run before anything else sees the file; our WAV
+// codec (openWavReader: the Windows build's reader until that build read through
+// libsndfile, kept as a second, independent reader), which takes its header from it; and
+// the libsndfile backend (openAudioReader over the same bytes). A refused header explains itself, and both readers refuse it with the same
 // reason. An accepted one describes what the file holds: one or more channels at a whole
 // rate, and the codec, where it decodes the format, reads as many frames as the header
 // promises, no more, the same samples again after a seek back, and written out again in
 // its own format reads back to the same samples. libsndfile agrees with the header on
 // every file it reads, reads every file the codec reads that the renderer takes, and
-// agrees with the codec on its rate, channels, sample format, frames and every sample:
-// the two builds read a file alike.
+// agrees with the codec on its rate, channels, sample format, frames and every sample.
 #include "support/fuzz_check.h"
 
 #include "render/audio_header.h"
