@@ -16,11 +16,7 @@ names=("$@")
 bundle_name="$(basename "$bundle")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 # install_into LABEL ROOT [cmake --install arguments...]: installs quietly, ROOT is where
 # the files must land (the prefix, or DESTDIR followed by the prefix); the output stays in
@@ -178,8 +174,4 @@ else
   fi
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "install layouts as expected"
+finish "install layouts"

@@ -17,31 +17,19 @@ bundle_name="$(basename "$bundle")"
 program=quenmar-render
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-  fi
-  echo "Linux packages as expected"
-  exit 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   fail "cpack failed"
-  finish
+  finish "Linux packages"
 fi
 deb="$work/out/${package}_${version}_amd64.deb"
 tgz_name="NorvikQuenmarMasteringLimiter-$version-linux-x86_64"
 tgz="$work/out/$tgz_name.tar.gz"
 made="$(cd "$work/out" && ls -p | grep -v /$ | sort)"
 [ "$made" = "$(printf '%s\n' "$(basename "$deb")" "$(basename "$tgz")" | sort)" ] ||
-  { echo "$made"; fail "the packages made are not exactly the .deb and the .tar.gz"; finish; }
+  { echo "$made"; fail "the packages made are not exactly the .deb and the .tar.gz"; finish "Linux packages"; }
 
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -65,7 +53,7 @@ done < <(dpkg-deb -c "$deb")
 
 # Exactly the expected files, each the same as the build's; the binaries stripped.
 root="$work/root"
-dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb cannot extract the package"; finish; }
+dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb cannot extract the package"; finish "Linux packages"; }
 expected=("usr/bin/$program")
 binaries=("$root/usr/bin/$program")
 while IFS= read -r file; do
@@ -161,4 +149,4 @@ diff -r "$root/usr" "$work/tgz/$tgz_name" >"$work/tgz.diff" || { cat "$work/tgz.
 newest="$(sed -n 's/^## \([0-9][0-9.]*\) .*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)"
 [ "$newest" = "$version" ] || fail "CHANGELOG.md's newest entry is \"$newest\", not $version"
 
-finish
+finish "Linux packages"

@@ -25,19 +25,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-  fi
-  echo "Windows packages as expected"
-  exit 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 # wine_wait COMMAND...: runs a Windows program in the fresh prefix and waits until Wine is
 # done (the uninstaller returns at once and removes the files from a copy of itself).
 wine_wait() {
@@ -80,13 +68,13 @@ expect_files() {
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   fail "cpack failed"
-  finish
+  finish "Windows packages"
 fi
 name="NorvikQuenmarMasteringLimiter-$version-win64"
 setup="$work/out/$name-setup.exe"
 made="$(cd "$work/out" && ls -p | grep -v /$ | sort)"
 [ "$made" = "$(printf '%s\n' "$name-setup.exe" "$name.zip" | sort)" ] ||
-  { echo "$made"; fail "the packages made are not exactly the installer and the .zip"; finish; }
+  { echo "$made"; fail "the packages made are not exactly the installer and the .zip"; finish "Windows packages"; }
 
 # The .zip: the install folder (cmake --install's Windows layout) in a folder of its name.
 mkdir -p "$work/zip"
@@ -144,4 +132,4 @@ done
 [ -f "$own" ] || fail "the uninstaller removed a preset the user saved"
 "$runner" reg query "$key" >/dev/null 2>&1 && fail "the uninstaller left its entry in Add/Remove Programs"
 
-finish
+finish "Windows packages"

@@ -13,11 +13,6 @@ namespace {
 
 using namespace norvik::testing;
 
-std::vector<std::string> withProbe(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
-    return arguments;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;

@@ -29,11 +29,6 @@ std::string fileBytes(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> withProbe(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
-    return arguments;
-}
-
 struct EntryCase {
     const char* name;
     std::filesystem::path entry; // the OUTPUT, or the file of the option

@@ -18,11 +18,6 @@ namespace {
 
 using namespace norvik::testing;
 
-std::vector<std::string> withProbe(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
-    return arguments;
-}
-
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -28,11 +28,6 @@ using norvikrender::SampleFormat;
 
 constexpr std::size_t probeLatency = 5;
 
-std::vector<std::string> withProbe(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
-    return arguments;
-}
-
 struct LoopCase {
     int blockSize;
     bool wide;

@@ -332,11 +332,6 @@ TEST(RenderReport, ListsEverySearchPassOfALoudnessTarget) {
 
 #endif // NORVIK_HAVE_PRODUCT_MODULE
 
-std::vector<std::string> withProbe(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
-    return arguments;
-}
-
 // Names from outside, with markup characters and bytes that are no UTF-8, reach the page
 // as text: it still parses and reads them back (invalid bytes as U+FFFD).
 TEST(RenderReport, EscapesNamesFromOutside) {

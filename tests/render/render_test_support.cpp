@@ -32,6 +32,11 @@ std::filesystem::path productModule() { return buildRoot() / "NorvikQuenmarMaste
 
 std::string text(const std::filesystem::path& path) { return norvikhost::pathText(path); }
 
+std::vector<std::string> withProbe(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--module", text(probeModule())});
+    return arguments;
+}
+
 ScratchFolder::ScratchFolder() {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -15,6 +15,8 @@ namespace norvik::testing {
 std::filesystem::path buildRoot();
 std::filesystem::path probeModule();
 std::filesystem::path productModule();
+// A renderer command line that loads the probe module (`--module` first).
+std::vector<std::string> withProbe(std::vector<std::string> arguments);
 
 // A fresh, empty folder for one test, removed by the destructor.
 class ScratchFolder {
