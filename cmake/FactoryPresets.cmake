@@ -1,10 +1,11 @@
 # The factory presets' table, presets/factory_presets.txt (its format is described at its
 # top), and what is made from it: the renderer's compiled list of names and purposes
 # (`quenmar-render --list-presets`), the .vstpreset files (made at build time by
-# `quenmar-render --save-preset`, see presets/CMakeLists.txt) and the README's table.
+# `quenmar-render --save-preset`, see presets/CMakeLists.txt) and the table in the renderer's
+# guide.
 #
-# In script mode it rewrites or checks the README's table:
-#   cmake -DMODE=write|check -DREADME=README.md -P cmake/FactoryPresets.cmake
+# In script mode it rewrites or checks that table, between its two markers in DOC:
+#   cmake -DMODE=write|check -DDOC=docs/renderer-guide.md -P cmake/FactoryPresets.cmake
 
 set(NORVIK_PRESET_TABLE "${CMAKE_CURRENT_LIST_DIR}/../presets/factory_presets.txt")
 get_filename_component(NORVIK_PRESET_TABLE "${NORVIK_PRESET_TABLE}" ABSOLUTE)
@@ -143,7 +144,7 @@ function(norvik_write_preset_source output)
   file(REMOVE "${output}.new")
 endfunction()
 
-# The README's table of the factory presets (Markdown).
+# The guide's table of the factory presets (Markdown).
 function(norvik_preset_markdown var)
   norvik_read_preset_table(table)
   set(text "| preset | for | settings (as `--set` takes them) |\n|---|---|---|\n")
@@ -167,25 +168,25 @@ endfunction()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   set(begin "<!-- factory presets: generated from presets/factory_presets.txt (target preset_table) -->\n")
   set(end "<!-- end of factory presets -->")
-  file(READ "${README}" readme)
-  string(FIND "${readme}" "${begin}" first)
-  string(FIND "${readme}" "${end}" last)
+  file(READ "${DOC}" doc)
+  string(FIND "${doc}" "${begin}" first)
+  string(FIND "${doc}" "${end}" last)
   if(first EQUAL -1 OR last EQUAL -1 OR last LESS first)
-    message(FATAL_ERROR "${README} lacks the factory presets' markers")
+    message(FATAL_ERROR "${DOC} lacks the factory presets' markers")
   endif()
   string(LENGTH "${begin}" begin_length)
   math(EXPR table_start "${first} + ${begin_length}")
   math(EXPR old_length "${last} - ${table_start}")
-  string(SUBSTRING "${readme}" ${table_start} ${old_length} old_table)
+  string(SUBSTRING "${doc}" ${table_start} ${old_length} old_table)
   norvik_preset_markdown(new_table)
   if(old_table STREQUAL new_table)
     return()
   endif()
   if(MODE STREQUAL "check")
-    message(FATAL_ERROR "${README}: the factory presets' table differs from presets/factory_presets.txt; "
+    message(FATAL_ERROR "${DOC}: the factory presets' table differs from presets/factory_presets.txt; "
       "rebuild it with: cmake --build build/linux --target preset_table")
   endif()
-  string(SUBSTRING "${readme}" 0 ${table_start} head)
-  string(SUBSTRING "${readme}" ${last} -1 tail)
-  file(WRITE "${README}" "${head}${new_table}${tail}")
+  string(SUBSTRING "${doc}" 0 ${table_start} head)
+  string(SUBSTRING "${doc}" ${last} -1 tail)
+  file(WRITE "${DOC}" "${head}${new_table}${tail}")
 endif()

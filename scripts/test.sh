@@ -19,7 +19,7 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
 cmake --build build/windows -j "$jobs"
 
-# Sanitizer builds of the native tests, in build folders of their own (see DEVELOPERS.md),
+# Sanitizer builds of the native tests, in build folders of their own (see docs/development.md),
 # without benchmarks and tools. A folder first configured with another compiler is made
 # afresh: CMake would otherwise drop its cache, and every setting with it.
 configure_sanitized() {

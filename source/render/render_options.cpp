@@ -295,7 +295,8 @@ options:
                              and no dither for N bits is on
   --no-latency-compensation  keep the plug-in's delay (output starts `latency` frames late)
   --module PATH              the plug-in module (default: next to this program, then
-                             where it is installed; see README)
+                             where it is installed; if none is found, the error lists
+                             every place tried)
   --demo                     render the built-in demo
   --demo-seconds S           length of the demo (default 8)
   --no-progress              no progress bar
