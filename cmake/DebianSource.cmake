@@ -7,14 +7,16 @@
 # - the folder NORVIK_DEBIAN_SOURCES, for machines without the archive: the files as
 #   `apt-get source --download-only PACKAGE=VERSION` or a copy of the pool leaves them;
 # - the Debian archive this machine's apt already uses: every site that
-#   `apt-get indextargets` names for an archive of origin Debian is tried in turn, through
-#   apt's own downloader, which checks the sum. No archive address is written here.
+#   `apt-get indextargets` names is tried in turn, Debian's own first, through apt's own
+#   downloader, which checks the sum. No archive address is written here.
 
 set(NORVIK_DEBIAN_SOURCES "" CACHE PATH
     "folder holding Debian source package files (.dsc, .orig.tar.*, .debian.tar.*), used before the Debian archive")
 
-# The sites of the Debian archives apt knows (each the address of an archive's root, the
-# folder that holds pool/), the main archive before its security and update suites.
+# The sites apt knows (each the address of an archive's root, the folder that holds pool/):
+# those labelled Debian (the main archive and its updates), then the rest of Debian's
+# (security), then every other one, for mirrors whose Release files name another origin;
+# the pinned sums decide what is taken from any of them.
 function(_norvik_debian_sites out)
   set(sites "")
   foreach(filter "Label: Debian" "Origin: Debian" "")
