@@ -13,3 +13,18 @@ finish() {
   echo "$1 as expected"
   exit 0
 }
+
+# make_packages WHAT FILE...: CPack makes the packages of the caller's $build with its
+# $cpack into $work/out, which must then hold exactly the FILEs; otherwise the run ends.
+make_packages() {
+  local what="$1" made
+  shift
+  if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack failed"
+    finish "$what"
+  fi
+  made="$(cd "$work/out" && ls -p | grep -v /$ | sort)"
+  [ "$made" = "$(printf '%s\n' "$@" | sort)" ] ||
+    { echo "$made"; fail "the packages made are not exactly $*"; finish "$what"; }
+}

@@ -19,17 +19,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack failed"
-  finish "Linux packages"
-fi
-deb="$work/out/${package}_${version}_amd64.deb"
 tgz_name="NorvikQuenmarMasteringLimiter-$version-linux-x86_64"
+make_packages "Linux packages" "${package}_${version}_amd64.deb" "$tgz_name.tar.gz"
+deb="$work/out/${package}_${version}_amd64.deb"
 tgz="$work/out/$tgz_name.tar.gz"
-made="$(cd "$work/out" && ls -p | grep -v /$ | sort)"
-[ "$made" = "$(printf '%s\n' "$(basename "$deb")" "$(basename "$tgz")" | sort)" ] ||
-  { echo "$made"; fail "the packages made are not exactly the .deb and the .tar.gz"; finish "Linux packages"; }
 
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -65,16 +65,9 @@ expect_files() {
   fi
 }
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack failed"
-  finish "Windows packages"
-fi
 name="NorvikQuenmarMasteringLimiter-$version-win64"
+make_packages "Windows packages" "$name-setup.exe" "$name.zip"
 setup="$work/out/$name-setup.exe"
-made="$(cd "$work/out" && ls -p | grep -v /$ | sort)"
-[ "$made" = "$(printf '%s\n' "$name-setup.exe" "$name.zip" | sort)" ] ||
-  { echo "$made"; fail "the packages made are not exactly the installer and the .zip"; finish "Windows packages"; }
 
 # The .zip: the install folder (cmake --install's Windows layout) in a folder of its name.
 mkdir -p "$work/zip"
