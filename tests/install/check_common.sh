@@ -28,3 +28,14 @@ make_packages() {
   [ "$made" = "$(printf '%s\n' "$@" | sort)" ] ||
     { echo "$made"; fail "the packages made are not exactly $*"; finish "$what"; }
 }
+
+# expect_only LABEL ROOT FILE...: below ROOT lie exactly the FILEs (paths relative to ROOT),
+# and no other file.
+expect_only() {
+  local label="$1" root="$2"
+  shift 2
+  if ! diff <(printf '%s\n' "$@" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$work/$label.diff"; then
+    cat "$work/$label.diff"
+    fail "$label: not exactly the expected files (< expected, > there)"
+  fi
+}

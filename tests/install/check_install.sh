@@ -68,11 +68,7 @@ expect_layout() {
   done
   expected+=("$program")
   [ -x "$root/$program" ] || fail "$label: $program is not an executable"
-  if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) \
-      >"$work/$label.diff"; then
-    cat "$work/$label.diff"
-    fail "$label: the installed files are not the expected ones (< expected, > installed)"
-  fi
+  expect_only "$label" "$root" "${expected[@]}"
 }
 
 # expect_render LABEL PROGRAM HOME TEXT...: the installed renderer renders with the first

@@ -67,10 +67,7 @@ for pair in "usr/share/man/man1/$program.1.gz=$build/packaging/$program.1.gz" \
   expected+=("${pair%%=*}")
   cmp -s "${pair#*=}" "$root/${pair%%=*}" || fail "${pair%%=*} missing or different from ${pair#*=}"
 done
-if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$work/files.diff"; then
-  cat "$work/files.diff"
-  fail "the package's files are not the expected ones (< expected, > packaged)"
-fi
+expect_only deb "$root" "${expected[@]}"
 for binary in "${binaries[@]}"; do
   readelf -S "$binary" | grep -qF .symtab && fail "$binary is not stripped"
 done

@@ -59,10 +59,7 @@ expect_files() {
     expected+=("$programs/licenses/$(basename "$license")")
     cmp -s "$license" "$root/$programs/licenses/$(basename "$license")" || fail "$label: licence $(basename "$license") missing or different"
   done
-  if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$work/$label.diff"; then
-    cat "$work/$label.diff"
-    fail "$label: not the expected files (< expected, > there)"
-  fi
+  expect_only "$label" "$root" "${expected[@]}"
 }
 
 name="NorvikQuenmarMasteringLimiter-$version-win64"
