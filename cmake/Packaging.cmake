@@ -46,7 +46,6 @@ if(WIN32)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "${NORVIK_PRODUCT_TITLE}")
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${CPACK_PACKAGE_NAME}")
   set(CPACK_NSIS_PACKAGE_NAME "${NORVIK_PRODUCT_TITLE}")
-  set(CPACK_NSIS_DISPLAY_NAME "${NORVIK_PRODUCT_TITLE} ${NORVIK_VERSION}")
   # The installer's file lists come from the staged files (packaging/NsisFileLists.cmake).
   set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/NsisFileLists.cmake")
 else()
